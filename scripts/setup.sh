@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run.
+# Idempotent: installs only what is missing and updates the package index at most once.
+set -euo pipefail
+
+packages=(
+  # build and test tool chain
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  g++-mingw-w64-x86-64
+  # libraries
+  nlohmann-json3-dev libusb-1.0-0-dev libudev-dev
+  libx11-dev libxtst-dev libsystemd-dev
+  libimgui-dev libsdl2-dev libgl-dev libstb-dev
+  libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  # run time
+  xdg-utils
+  # window tests and benchmarks
+  xvfb xdotool x11-utils imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: these packages are missing: ${missing[*]}" >&2
+  echo "setup: run this script as root (sudo $0) to install them" >&2
+  exit 2
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every check: the debug build with all tests,
+# an AddressSanitizer + UndefinedBehaviorSanitizer build with all tests, a ThreadSanitizer build
+# of the threaded tests, bounded fuzz runs, and a compile check of the Windows sources.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-30}
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_ctest() {
+  local dir=$1; shift
+  echo "== ctest in $dir"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 300 "$@"
+}
+
+configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug
+run_ctest build/debug
+
+configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTREADGRID_SANITIZE=address,undefined -DTREADGRID_BENCHMARKS=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
+
+# The threaded suites; setarch -R because TSan needs the address space layout it expects.
+configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DTREADGRID_SANITIZE=thread -DTREADGRID_BENCHMARKS=OFF
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" setarch "$(uname -m)" -R \
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 --no-tests=error -L "^(sensor_link)$"
+
+echo "== fuzz runs (${fuzz_seconds}s each)"
+CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTREADGRID_FUZZ=ON -DTREADGRID_SANITIZE=address,undefined -DTREADGRID_TESTS=OFF -DTREADGRID_BENCHMARKS=OFF
+for fuzzer in build/fuzz/fuzz/*_fuzz; do
+  [ -x "$fuzzer" ] || continue
+  corpus="build/fuzz/corpus/$(basename "$fuzzer")"
+  mkdir -p "$corpus"
+  "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" fuzz/seeds/"$(basename "$fuzzer")" 2>&1 | tail -n 3
+done
+
+echo "== Windows sources (MinGW compile check)"
+scripts/check_windows_sources.sh
+
+echo "== all checks passed"

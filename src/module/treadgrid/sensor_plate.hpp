@@ -1,0 +1,36 @@
+#pragma once
+// One floor plate as received (or restored from the settings), and the ids derived from it.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "module/guarded.hpp"
+
+inline constexpr std::size_t FIELD_COUNT = 8;
+inline constexpr std::uint8_t DEFAULT_THRESHOLD = 180;
+
+struct SensorPlate {
+    std::array<char32_t, FIELD_COUNT> keys{};
+    // Milliseconds since the Unix epoch; 64 bits hold any date this program will see.
+    std::uint64_t last_update_ms = 0;
+    std::array<std::uint8_t, FIELD_COUNT> values{};
+    std::array<std::uint8_t, FIELD_COUNT> thresholds{};
+    std::array<bool, FIELD_COUNT> meaning_bits{};
+    std::string receiver_id;
+    std::string module_id;
+    std::uint8_t meaning = 0;
+    bool is_live = false;
+
+    // receiver_id "_" module_id: the key of the settings maps and of the table rows.
+    std::string plate_id() const;
+    // plate_id "_" field index.
+    std::string field_id(std::size_t field) const;
+    // A field is active when its reading is strictly above its threshold.
+    bool field_active(std::size_t field) const;
+};
+
+using SensorList = std::vector<SensorPlate>;
+using SharedSensors = std::shared_ptr<Guarded<SensorList>>;
