@@ -8,16 +8,15 @@
 #include <utility>
 
 class PoisonedLock : public std::runtime_error {
-public:
-    PoisonedLock()
-        : std::runtime_error("a lock was poisoned: a thread failed while holding it") {}
+  public:
+    PoisonedLock() : std::runtime_error("a lock was poisoned: a thread failed while holding it") {}
 };
 
 template <typename T>
 class Guarded {
-public:
+  public:
     class Lock {
-    public:
+      public:
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
         ~Lock() {
@@ -27,7 +26,7 @@ public:
         T& operator*() const { return owner_->value_; }
         T* operator->() const { return &owner_->value_; }
 
-    private:
+      private:
         friend class Guarded;
         explicit Lock(Guarded* owner)
             : owner_(owner), exceptions_at_lock_(std::uncaught_exceptions()) {}
@@ -47,7 +46,7 @@ public:
         return Lock(this);
     }
 
-private:
+  private:
     std::mutex mutex_;
     bool poisoned_ = false;
     T value_;

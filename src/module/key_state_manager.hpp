@@ -14,13 +14,13 @@ using MonotonicClock = std::function<MonotonicInstant()>;
 
 // a s d f, the digits, the other lower-case letters, then the symbols of a German keyboard.
 inline constexpr std::array<char32_t, 58> AVAILABLE_KEYS = {
-    U'a', U's', U'd', U'f', U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U'b',
-    U'c', U'e', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o', U'p', U'q', U'r', U't',
-    U'u', U'v', U'w', U'x', U'y', U'z', U'!', U'"', U'\u00A7', U'$', U'%', U'&', U'/', U'(',
-    U')', U'=', U'?', U'-', U'_', U':', U';', U',', U'.', U'#', U'+', U'*', U'~', U'@'};
+    U'a', U's', U'd', U'f', U'0', U'1', U'2', U'3', U'4',      U'5', U'6', U'7', U'8', U'9', U'b',
+    U'c', U'e', U'g', U'h', U'i', U'j', U'k', U'l', U'm',      U'n', U'o', U'p', U'q', U'r', U't',
+    U'u', U'v', U'w', U'x', U'y', U'z', U'!', U'"', U'\u00A7', U'$', U'%', U'&', U'/', U'(', U')',
+    U'=', U'?', U'-', U'_', U':', U';', U',', U'.', U'#',      U'+', U'*', U'~', U'@'};
 
 class KeyStateManager {
-public:
+  public:
     // The clock stamps press times; tests pass a fake one.
     explicit KeyStateManager(MonotonicClock now = std::chrono::steady_clock::now);
 
@@ -32,7 +32,7 @@ public:
     std::unordered_map<std::string, bool> field_states;
     std::unordered_map<char32_t, MonotonicInstant> press_times;
 
-private:
+  private:
     MonotonicClock now_;
     // Number of true entries in field_states per key, so the combined state needs no scan.
     std::unordered_map<char32_t, std::size_t> active_field_counts_;

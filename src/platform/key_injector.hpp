@@ -4,7 +4,7 @@
 #include <memory>
 
 class KeyInjector {
-public:
+  public:
     virtual ~KeyInjector() = default;
     // False when the key cannot be pressed or released; the caller drops the event.
     virtual bool press(char32_t character) = 0;

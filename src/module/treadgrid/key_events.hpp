@@ -28,17 +28,17 @@ struct KeyChannelState;
 
 // Sending never blocks; a send after the receiving end is gone is dropped.
 class KeySender {
-public:
+  public:
     void send(KeyEvent event) const;
 
-private:
+  private:
     friend std::pair<KeySender, class KeyReceiver> make_key_channel();
     explicit KeySender(std::shared_ptr<KeyChannelState> state) : state_(std::move(state)) {}
     std::shared_ptr<KeyChannelState> state_;
 };
 
 class KeyReceiver {
-public:
+  public:
     KeyReceiver(KeyReceiver&&) noexcept = default;
     KeyReceiver& operator=(KeyReceiver&&) noexcept = default;
     ~KeyReceiver();
@@ -50,7 +50,7 @@ public:
     // the user-interface thread so that no event waits for an unrelated frame.
     void set_on_send(std::function<void()> on_send);
 
-private:
+  private:
     friend std::pair<KeySender, KeyReceiver> make_key_channel();
     explicit KeyReceiver(std::shared_ptr<KeyChannelState> state) : state_(std::move(state)) {}
     std::shared_ptr<KeyChannelState> state_;

@@ -9,7 +9,7 @@
 #include "module/treadgrid/sensor_plate.hpp"
 
 class SerialParser {
-public:
+  public:
     std::vector<SensorPlate> parse_data(std::span<const std::uint8_t> data);
 
     // Received bytes not consumed yet; at most 16 after a call.
