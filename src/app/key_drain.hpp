@@ -1,0 +1,28 @@
+#pragma once
+// Hands the queued key events to the injector, at most once every 5 ms.
+
+#include <chrono>
+#include <optional>
+
+#include "module/key_state_manager.hpp"
+#include "module/treadgrid/key_events.hpp"
+#include "platform/key_injector.hpp"
+
+inline constexpr std::chrono::milliseconds KEY_POLL_INTERVAL{5};
+
+class KeyDrain {
+  public:
+    explicit KeyDrain(MonotonicInstant created) : last_key_poll_(created) {}
+
+    // Injects every queued event, oldest first, when the interval has passed since the last
+    // drain. A failed injection drops that event only. Without an injector the events are
+    // discarded. Returns the instant at which a skipped drain with events still waiting must
+    // run, so that no event waits for an unrelated frame.
+    std::optional<MonotonicInstant> drain(MonotonicInstant now, KeyReceiver& key_events,
+                                          KeyInjector* key_injector);
+
+    MonotonicInstant last_key_poll() const { return last_key_poll_; }
+
+  private:
+    MonotonicInstant last_key_poll_;
+};

@@ -1,0 +1,86 @@
+#include "app/live_plate_merge.hpp"
+
+#include <unordered_set>
+#include <vector>
+
+#include "module/utf8.hpp"
+
+namespace {
+
+SensorPlate* first_live_plate(SensorList& sensors, const std::string& plate_id) {
+    for (SensorPlate& plate : sensors) {
+        if (plate.is_live && plate.plate_id() == plate_id) return &plate;
+    }
+    return nullptr;
+}
+
+void apply_saved_settings(SensorPlate& plate, const TreadGridConfig& config,
+                          const std::string& plate_id) {
+    if (auto saved = config.key_assignments.find(plate_id); saved != config.key_assignments.end()) {
+        if (auto key = first_scalar(saved->second)) plate.keys.fill(*key);
+    }
+    if (auto saved = config.thresholds.find(plate_id); saved != config.thresholds.end()) {
+        plate.thresholds.fill(saved->second);
+    }
+}
+
+void remove_covered_offline_plates(SensorList& sensors) {
+    std::vector<std::size_t> offline;
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        if (!sensors[i].is_live) offline.push_back(i);
+    }
+    if (offline.empty()) return;
+    std::unordered_set<std::string> live_ids;
+    for (const SensorPlate& plate : sensors) {
+        if (plate.is_live) live_ids.insert(plate.plate_id());
+    }
+    for (auto position = offline.rbegin(); position != offline.rend(); ++position) {
+        if (live_ids.contains(sensors[*position].plate_id())) {
+            sensors.erase(sensors.begin() + static_cast<std::ptrdiff_t>(*position));
+        }
+    }
+}
+
+}  // namespace
+
+bool merge_live_plates(SensorList& sensors, TreadGridConfig& config,
+                       std::set<std::string>& processed_live_ids) {
+    std::vector<std::string> known_ids;
+    std::vector<std::string> new_ids;
+    for (const SensorPlate& plate : sensors) {
+        if (!plate.is_live) continue;
+        std::string plate_id = plate.plate_id();
+        if (processed_live_ids.contains(plate_id)) continue;
+        const bool known =
+            config.key_assignments.contains(plate_id) || config.thresholds.contains(plate_id);
+        (known ? known_ids : new_ids).push_back(std::move(plate_id));
+    }
+
+    for (const std::string& plate_id : known_ids) {
+        if (SensorPlate* plate = first_live_plate(sensors, plate_id)) {
+            apply_saved_settings(*plate, config, plate_id);
+        }
+        processed_live_ids.insert(plate_id);
+    }
+
+    bool settings_changed = false;
+    for (const std::string& plate_id : new_ids) {
+        if (SensorPlate* plate = first_live_plate(sensors, plate_id)) {
+            config.ensure_threshold(plate_id, plate->thresholds[0]);
+            config.key_assignments[plate_id] = utf8_encode(plate->keys[0]);
+        }
+        processed_live_ids.insert(plate_id);
+        settings_changed = true;
+    }
+
+    remove_covered_offline_plates(sensors);
+    return settings_changed;
+}
+
+bool plates_known(const SensorList& sensors, const TreadGridConfig& config) {
+    return !sensors.empty() || !config.thresholds.empty() || !config.key_assignments.empty();
+}
+
+bool is_table_visible(bool connected, const SensorList& sensors, const TreadGridConfig& config) {
+    return connected && plates_known(sensors, config);
+}

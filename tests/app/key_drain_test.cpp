@@ -1,0 +1,79 @@
+#include "app/key_drain.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+struct RecordingInjector : KeyInjector {
+    bool press(char32_t c) override { return record(KeyEvent::press(c)); }
+    bool release(char32_t c) override { return record(KeyEvent::release(c)); }
+    void release_all() override {}
+    bool record(KeyEvent event) {
+        if (event.key == failing_key) return false;
+        injected.push_back(event);
+        return true;
+    }
+    char32_t failing_key = 0;
+    std::vector<KeyEvent> injected;
+};
+
+class KeyDrainTest : public testing::Test {
+  protected:
+    MonotonicInstant start{std::chrono::seconds(100)};
+    std::pair<KeySender, KeyReceiver> channel = make_key_channel();
+    KeySender& sender = channel.first;
+    KeyReceiver& receiver = channel.second;
+    RecordingInjector injector;
+    KeyDrain key_drain{start};
+};
+
+TEST_F(KeyDrainTest, WaitsFiveMillisecondsAndKeepsOrder) {
+    sender.send(KeyEvent::press(U'a'));
+    sender.send(KeyEvent::press(U's'));
+    sender.send(KeyEvent::release(U'a'));
+
+    const auto wake = key_drain.drain(start + milliseconds(4), receiver, &injector);
+    EXPECT_TRUE(injector.injected.empty());
+    EXPECT_EQ(wake, start + milliseconds(5));
+
+    EXPECT_EQ(key_drain.drain(start + milliseconds(5), receiver, &injector), std::nullopt);
+    const std::vector<KeyEvent> expected{KeyEvent::press(U'a'), KeyEvent::press(U's'),
+                                         KeyEvent::release(U'a')};
+    EXPECT_EQ(injector.injected, expected);
+    EXPECT_EQ(key_drain.last_key_poll(), start + milliseconds(5));
+}
+
+TEST_F(KeyDrainTest, SkippedDrainWithNothingQueuedSchedulesNoWakeUp) {
+    EXPECT_EQ(key_drain.drain(start + milliseconds(1), receiver, &injector), std::nullopt);
+    EXPECT_EQ(key_drain.last_key_poll(), start);
+}
+
+TEST_F(KeyDrainTest, EventsSentDuringTheIntervalWaitForTheNextDrain) {
+    key_drain.drain(start + milliseconds(10), receiver, &injector);
+    sender.send(KeyEvent::press(U'd'));
+    EXPECT_EQ(key_drain.drain(start + milliseconds(12), receiver, &injector),
+              start + milliseconds(15));
+    key_drain.drain(start + milliseconds(15), receiver, &injector);
+    EXPECT_EQ(injector.injected, std::vector<KeyEvent>{KeyEvent::press(U'd')});
+}
+
+TEST_F(KeyDrainTest, FailedInjectionDropsOnlyThatEvent) {
+    injector.failing_key = U'x';
+    sender.send(KeyEvent::press(U'x'));
+    sender.send(KeyEvent::press(U'y'));
+    key_drain.drain(start + milliseconds(5), receiver, &injector);
+    EXPECT_EQ(injector.injected, std::vector<KeyEvent>{KeyEvent::press(U'y')});
+    EXPECT_FALSE(receiver.has_pending());
+}
+
+TEST_F(KeyDrainTest, WithoutInjectorEventsAreDiscarded) {
+    sender.send(KeyEvent::press(U'a'));
+    key_drain.drain(start + milliseconds(5), receiver, nullptr);
+    EXPECT_FALSE(receiver.has_pending());
+}
+
+}  // namespace
