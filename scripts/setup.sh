@@ -16,7 +16,7 @@ packages=(
   # run time
   xdg-utils
   # window tests and benchmarks
-  xvfb xdotool x11-utils imagemagick
+  xvfb x11-xkb-utils xdotool x11-utils imagemagick
 )
 
 missing=()

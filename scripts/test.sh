@@ -30,7 +30,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asa
 # The threaded suites; setarch -R because TSan needs the address space layout it expects.
 configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DTREADGRID_SANITIZE=thread -DTREADGRID_BENCHMARKS=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" setarch "$(uname -m)" -R \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 --no-tests=error -L "^(sensor_link)$"
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 --no-tests=error -L "^(sensor_link|treadgrid)$"
 
 echo "== fuzz runs (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,0 +1,312 @@
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/key_injector.hpp"
+#include "platform/scratch_keycode_pool.hpp"
+
+namespace {
+
+constexpr std::size_t SCRATCH_KEYCODE_COUNT = 8;
+constexpr std::chrono::seconds SCRATCH_LINGER{1};
+
+[[noreturn]] void fail_creation(const std::string& reason) {
+    throw std::runtime_error("the keyboard injector cannot be created: " + reason);
+}
+
+// Unicode keysyms exist only for printable characters; below U+0100 the keysym is the code point.
+std::optional<KeySym> keysym_for(char32_t character) {
+    const auto code = static_cast<std::uint32_t>(character);
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return std::nullopt;
+    if (code >= 0xD800 && code <= 0xDFFF) return std::nullopt;
+    if (code > 0x10FFFF) return std::nullopt;
+    if (code < 0x100) return code;
+    return 0x01000000 + code;
+}
+
+struct LayoutKey {
+    KeyCode keycode;
+    bool shift;
+};
+
+struct XkbDescDeleter {
+    void operator()(XkbDescPtr desc) const { XkbFreeKeyboard(desc, 0, True); }
+};
+using XkbDesc = std::unique_ptr<XkbDescRec, XkbDescDeleter>;
+
+// The group a key actually uses when the layout's group is beyond the key's own groups.
+int effective_group(XkbDescPtr xkb, KeyCode keycode, int group) {
+    const int groups = XkbKeyNumGroups(xkb, keycode);
+    if (group < groups) return group;
+    const unsigned info = XkbKeyGroupInfo(xkb, keycode);
+    switch (XkbOutOfRangeGroupAction(info)) {
+        case XkbClampIntoRange:
+            return groups - 1;
+        case XkbRedirectIntoRange: {
+            const int redirected = XkbOutOfRangeGroupNumber(info);
+            return redirected < groups ? redirected : 0;
+        }
+        default:
+            return group % groups;
+    }
+}
+
+// Level 0 needs no modifier; a higher level counts only when Shift alone reaches it.
+bool level_reachable(XkbKeyTypePtr type, int level, bool& shift) {
+    if (level == 0) {
+        shift = false;
+        return true;
+    }
+    for (int i = 0; i < type->map_count; ++i) {
+        const XkbKTMapEntryRec& entry = type->map[i];
+        if (entry.active && entry.level == level && entry.mods.mask == ShiftMask) {
+            shift = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The keysym on this key at a level the current group reaches, unshifted when it can be.
+std::optional<LayoutKey> find_on_key(XkbDescPtr xkb, KeyCode keycode, KeySym keysym, int group) {
+    if (XkbKeyNumGroups(xkb, keycode) == 0) return std::nullopt;
+    const int key_group = effective_group(xkb, keycode, group);
+    XkbKeyTypePtr type = XkbKeyKeyType(xkb, keycode, key_group);
+    const int width = XkbKeyGroupWidth(xkb, keycode, key_group);
+    std::optional<LayoutKey> shifted;
+    for (int level = 0; level < width && level < type->num_levels; ++level) {
+        if (XkbKeySymEntry(xkb, keycode, level, key_group) != keysym) continue;
+        bool shift = false;
+        if (!level_reachable(type, level, shift)) continue;
+        if (!shift) return LayoutKey{keycode, false};
+        if (!shifted) shifted = LayoutKey{keycode, true};
+    }
+    return shifted;
+}
+
+// Keys that need no Shift win over those that do; the scratch keycodes are not the layout's.
+std::optional<LayoutKey> find_in_layout(XkbDescPtr xkb, KeySym keysym, int group,
+                                        const std::vector<unsigned>& scratch_keycodes) {
+    std::optional<LayoutKey> shifted;
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+        if (std::find(scratch_keycodes.begin(), scratch_keycodes.end(), code) !=
+            scratch_keycodes.end()) {
+            continue;
+        }
+        const auto key = find_on_key(xkb, static_cast<KeyCode>(code), keysym, group);
+        if (key && !key->shift) return key;
+        if (key && !shifted) shifted = key;
+    }
+    return shifted;
+}
+
+std::vector<unsigned> unused_keycodes(XkbDescPtr xkb, std::size_t wanted) {
+    std::vector<unsigned> unused;
+    for (int code = xkb->max_key_code; code >= xkb->min_key_code && unused.size() < wanted;
+         --code) {
+        const auto keycode = static_cast<KeyCode>(code);
+        const int count = XkbKeyNumSyms(xkb, keycode);
+        const KeySym* syms = XkbKeySymsPtr(xkb, keycode);
+        if (std::all_of(syms, syms + count, [](KeySym sym) { return sym == NoSymbol; })) {
+            unused.push_back(keycode);
+        }
+    }
+    return unused;
+}
+
+class X11KeyInjector final : public KeyInjector {
+  public:
+    X11KeyInjector() : display_(open_display()), pool_({}, SCRATCH_LINGER) {
+        int opcode = 0, event_base = 0, error_base = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+            XCloseDisplay(display_);
+            fail_creation("the X server offers no XTEST extension");
+        }
+        major = XkbMajorVersion;
+        minor = XkbMinorVersion;
+        if (!XkbQueryExtension(display_, &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
+            XCloseDisplay(display_);
+            fail_creation("the X server offers no XKEYBOARD extension");
+        }
+        XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
+                        XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
+        XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+                              XkbGroupStateMask);
+        XkbStateRec state{};
+        if (XkbGetState(display_, XkbUseCoreKbd, &state) == Success) group_ = state.group;
+        if (!refresh_layout()) {
+            XCloseDisplay(display_);
+            fail_creation("the keyboard layout cannot be read from the X server");
+        }
+        scratch_keycodes_ = unused_keycodes(layout_.get(), SCRATCH_KEYCODE_COUNT);
+        pool_ = ScratchKeycodePool(scratch_keycodes_, SCRATCH_LINGER);
+    }
+
+    X11KeyInjector(const X11KeyInjector&) = delete;
+    X11KeyInjector& operator=(const X11KeyInjector&) = delete;
+
+    ~X11KeyInjector() override {
+        release_all();
+        // Receivers still need the scratch keysyms for the releases just sent.
+        std::this_thread::sleep_for(pool_.time_until_settled());
+        for (unsigned keycode : pool_.bound_keycodes()) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(display_, static_cast<int>(keycode), 1, &none, 1);
+        }
+        layout_.reset();
+        XCloseDisplay(display_);
+    }
+
+    bool press(char32_t character) override {
+        if (auto held = held_.find(character); held != held_.end()) {
+            // The key repeat presses a held key again.
+            send(held->second.key, true);
+            return true;
+        }
+        const auto keysym = keysym_for(character);
+        if (!keysym) return false;
+        take_layout_changes();
+        if (stale_ && !refresh_layout()) return false;
+
+        bool scratch = false;
+        auto key = find_in_layout(layout_.get(), *keysym, group_, scratch_keycodes_);
+        if (!key) {
+            key = bind_scratch(*keysym);
+            if (!key) return false;
+            scratch = true;
+        }
+        if (key->shift && shift_keycode_ == 0) {
+            if (scratch) pool_.release(key->keycode);
+            return false;
+        }
+        send(*key, true);
+        held_[character] = Held{*key, scratch};
+        return true;
+    }
+
+    bool release(char32_t character) override {
+        const auto held = held_.find(character);
+        if (held == held_.end()) return true;
+        const Held released = held->second;
+        held_.erase(held);
+        const bool shared = std::any_of(held_.begin(), held_.end(), [&](const auto& other) {
+            return other.second.key.keycode == released.key.keycode;
+        });
+        // Another held character on the same key keeps it down.
+        if (!shared) send(released.key, false);
+        if (released.scratch) pool_.release(released.key.keycode);
+        return true;
+    }
+
+    void release_all() override {
+        while (!held_.empty()) release(held_.begin()->first);
+    }
+
+  private:
+    struct Held {
+        LayoutKey key;
+        bool scratch;
+    };
+
+    static Display* open_display() {
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') fail_creation("no X display (DISPLAY is not set)");
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) fail_creation(std::string("cannot open the X display ") + name);
+        return display;
+    }
+
+    void fake(KeyCode keycode, bool down) {
+        XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+
+    void send(const LayoutKey& key, bool down) {
+        if (key.shift) fake(shift_keycode_, true);
+        fake(key.keycode, down);
+        if (key.shift) fake(shift_keycode_, false);
+    }
+
+    // Notes layout and group changes since the last look, without waiting.
+    void take_layout_changes() {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == MappingNotify) {
+                stale_ = true;
+                continue;
+            }
+            if (event.type != xkb_event_base_) continue;
+            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbStateNotify) {
+                group_ = xkb.state.group;
+            } else if (xkb.any.xkb_type == XkbMapNotify ||
+                       xkb.any.xkb_type == XkbNewKeyboardNotify) {
+                stale_ = true;
+            }
+        }
+    }
+
+    bool refresh_layout() {
+        XkbDesc fresh(XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd));
+        if (!fresh) return false;
+        layout_ = std::move(fresh);
+        stale_ = false;
+        shift_keycode_ = 0;
+        for (KeySym shift : {KeySym{XK_Shift_L}, KeySym{XK_Shift_R}}) {
+            if (auto key = find_in_layout(layout_.get(), shift, 0, scratch_keycodes_);
+                key && !key->shift) {
+                shift_keycode_ = key->keycode;
+                break;
+            }
+        }
+        return true;
+    }
+
+    std::optional<LayoutKey> bind_scratch(KeySym keysym) {
+        const auto lease = pool_.acquire(static_cast<std::uint32_t>(keysym));
+        if (!lease) return std::nullopt;
+        if (lease->needs_binding) {
+            KeySym syms[] = {keysym};
+            XChangeKeyboardMapping(display_, static_cast<int>(lease->keycode), 1, syms, 1);
+            // The server may give a cased keysym a two-level type; ask where it landed.
+            if (!refresh_layout()) {
+                pool_.release(lease->keycode);
+                return std::nullopt;
+            }
+        }
+        auto key = find_on_key(layout_.get(), static_cast<KeyCode>(lease->keycode), keysym, group_);
+        if (!key) {
+            pool_.release(lease->keycode);
+            return std::nullopt;
+        }
+        return key;
+    }
+
+    Display* display_;
+    int xkb_event_base_ = 0;
+    int group_ = 0;
+    XkbDesc layout_;
+    bool stale_ = true;
+    KeyCode shift_keycode_ = 0;
+    std::vector<unsigned> scratch_keycodes_;
+    ScratchKeycodePool pool_;
+    std::map<char32_t, Held> held_;
+};
+
+}  // namespace
+
+std::unique_ptr<KeyInjector> create_key_injector() { return std::make_unique<X11KeyInjector>(); }

@@ -1,0 +1,142 @@
+#include "platform/url_opener.hpp"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto DEADLINE = 10s;
+
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+template <typename Condition>
+bool wait_until(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Children of this process running the fake opener, zombies included.
+int fake_opener_children() {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    while (const dirent* entry = readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...
+        const auto comm_end = line.rfind(')');
+        if (comm_end == std::string::npos || line.find("(xdg-open)") == std::string::npos) continue;
+        std::istringstream rest(line.substr(comm_end + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid()) ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+class UrlOpenerTest : public ::testing::Test {
+  protected:
+    UrlOpenerTest()
+        : dir_(make_dir()),
+          path_("PATH", dir_.string()),
+          out_("ARGV_RECORDER_OUT", (dir_ / "record").string()),
+          hold_("ARGV_RECORDER_HOLD", (dir_ / "hold").string()) {}
+    ~UrlOpenerTest() override { fs::remove_all(dir_); }
+
+    static fs::path make_dir() {
+        std::string pattern = (fs::temp_directory_path() / "url_opener_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        return pattern;
+    }
+
+    void install_fake_opener() {
+        fs::create_symlink(TREADGRID_TOOLS_DIR "/argv_recorder", dir_ / "xdg-open");
+        ASSERT_EQ(mkfifo((dir_ / "hold").c_str(), 0600), 0);
+    }
+
+    // Lets the fake opener end.
+    void let_go() {
+        const int fd = ::open((dir_ / "hold").c_str(), O_WRONLY);
+        if (fd >= 0) close(fd);
+    }
+
+    std::vector<std::string> record_lines() {
+        std::ifstream record(dir_ / "record");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(record, line);) lines.push_back(line);
+        return lines;
+    }
+
+    fs::path dir_;
+    ScopedVariable path_, out_, hold_;
+};
+
+TEST_F(UrlOpenerTest, StartsTheOpenerWithTheUrlAsOneArgumentAndDoesNotWaitForIt) {
+    install_fake_opener();
+    // A descriptor of the program that is not marked close-on-exec.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    const std::string url = "https://example.org/playground?a=1&b=$(touch x); 'q' \"z\" *";
+
+    auto opened = std::async(std::launch::async, [&] { return default_url_opener().open(url); });
+    ASSERT_EQ(opened.wait_for(DEADLINE), std::future_status::ready)
+        << "open waited for the opener to end";
+    EXPECT_TRUE(opened.get());
+
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir_ / "record"); }));
+    EXPECT_EQ(record_lines(), (std::vector<std::string>{"arg " + url, "fd 0", "fd 1", "fd 2"}));
+    EXPECT_EQ(fake_opener_children(), 1);
+
+    let_go();
+    close(leaked);
+    EXPECT_TRUE(wait_until([] { return fake_opener_children() == 0; }))
+        << "the ended opener was not reaped";
+}
+
+TEST_F(UrlOpenerTest, AMissingOpenerIsReportedAsFailure) {
+    EXPECT_FALSE(default_url_opener().open("https://example.org/playground"));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Test-only stand-in for a program that others start (e.g. xdg-open, through a symlink).
+// Writes its arguments and its open file descriptors to $ARGV_RECORDER_OUT:
+//   arg <argument>   one line per argument after the program name
+//   fd <number>      one line per descriptor open at start
+// then, when $ARGV_RECORDER_HOLD names a FIFO, stays until someone opens it for writing.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<int> open_descriptors() {
+    std::vector<int> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return fds;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd != dirfd(dir)) fds.push_back(fd);
+    }
+    closedir(dir);
+    return fds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<int> fds = open_descriptors();
+    const char* out = std::getenv("ARGV_RECORDER_OUT");
+    if (out == nullptr) return 2;
+    {
+        const std::string partial = std::string(out) + ".partial";
+        std::ofstream record(partial);
+        for (int i = 1; i < argc; ++i) record << "arg " << argv[i] << '\n';
+        for (int fd : fds) record << "fd " << fd << '\n';
+        record.close();
+        if (!record || std::rename(partial.c_str(), out) != 0) return 2;
+    }
+    if (const char* hold = std::getenv("ARGV_RECORDER_HOLD")) {
+        const int fd = open(hold, O_RDONLY);
+        if (fd >= 0) close(fd);
+    }
+    return 0;
+}
