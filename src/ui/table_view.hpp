@@ -6,6 +6,7 @@
 
 #include "module/config.hpp"
 #include "module/treadgrid/sensor_plate.hpp"
+#include "platform/url_opener.hpp"
 #include "platform/window.hpp"
 #include "ui/key_assignment_modal.hpp"
 #include "ui/playground_modal.hpp"
@@ -15,4 +16,5 @@
 bool show_table(const FrameContext& frame, SensorList& sensors,
                 KeyAssignmentModal& key_assignment_modal, PlaygroundModal& playground_modal,
                 SettingsModal& settings_modal, TreadGridConfig& config,
-                const std::filesystem::path& config_path, std::atomic<bool>& simulation_enabled);
+                const std::filesystem::path& config_path, std::atomic<bool>& simulation_enabled,
+                UrlOpener& url_opener);
