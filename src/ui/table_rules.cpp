@@ -1,0 +1,168 @@
+#include "ui/table_rules.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "module/utf8.hpp"
+
+namespace {
+
+constexpr char32_t FALLBACK_KEY = U'a';
+constexpr std::uint8_t RESTING_READING = 127;
+constexpr float MIN_SCROLLED_BODY_HEIGHT = 200;
+
+const SensorPlate* first_live_plate(const SensorList& sensors, const std::string& plate_id,
+                                    std::size_t& index) {
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        if (sensors[i].is_live && sensors[i].plate_id() == plate_id) {
+            index = i;
+            return &sensors[i];
+        }
+    }
+    return nullptr;
+}
+
+float percent_scale_fraction(std::uint8_t value) {
+    const int above_rest = std::max(0, value - RESTING_READING);
+    return static_cast<float>(above_rest) * 0.0078125f;
+}
+
+int rounded_percent(float fraction) { return static_cast<int>(std::round(fraction * 100.0f)); }
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> parse_sensor_id(std::string_view plate_id) {
+    const auto separator = plate_id.find('_');
+    if (separator == std::string_view::npos) return std::nullopt;
+    return std::pair{std::string(plate_id.substr(0, separator)),
+                     std::string(plate_id.substr(separator + 1))};
+}
+
+std::vector<TableRow> table_rows(const SensorList& sensors, const TreadGridConfig& config) {
+    // std::string orders by unsigned bytes, which is the order the rows need.
+    std::set<std::string> ids;
+    for (const SensorPlate& plate : sensors) {
+        if (plate.is_live) ids.insert(plate.plate_id());
+    }
+    for (std::string& id : config.get_all_sensor_ids()) ids.insert(std::move(id));
+
+    std::vector<TableRow> rows;
+    for (const std::string& id : ids) {
+        std::size_t index = 0;
+        if (const SensorPlate* plate = first_live_plate(sensors, id, index)) {
+            rows.push_back({id, index, plate->receiver_id, plate->module_id, plate_active(*plate)});
+        } else if (auto parts = parse_sensor_id(id)) {
+            rows.push_back(
+                {id, std::nullopt, std::move(parts->first), std::move(parts->second), false});
+        }
+    }
+    return rows;
+}
+
+bool plate_active(const SensorPlate& plate) {
+    return *std::max_element(plate.values.begin(), plate.values.end()) > plate.thresholds[0];
+}
+
+int percent_of_raw(std::uint8_t raw) { return rounded_percent(percent_scale_fraction(raw)); }
+
+std::uint8_t raw_of_percent(int percent) {
+    const float raw = static_cast<float>(percent) / 100.0f * 128.0f + 127.0f;
+    return static_cast<std::uint8_t>(std::clamp(raw, 0.0f, 255.0f));
+}
+
+float activity_fraction(const SensorPlate& plate) {
+    return percent_scale_fraction(*std::max_element(plate.values.begin(), plate.values.end()));
+}
+
+std::string activity_text(const SensorPlate& plate) {
+    return std::to_string(rounded_percent(activity_fraction(plate))) + " %";
+}
+
+std::uint8_t shown_threshold(const std::map<std::string, std::uint8_t>& thresholds,
+                             const std::string& plate_id, const SensorPlate* live_plate) {
+    if (auto saved = thresholds.find(plate_id); saved != thresholds.end()) return saved->second;
+    if (live_plate) return live_plate->thresholds[0];
+    return OFFLINE_ROW_THRESHOLD;
+}
+
+void apply_threshold_percent(SensorList& sensors, std::optional<std::size_t> live_index,
+                             TreadGridConfig& config, const std::string& plate_id, int percent) {
+    const std::uint8_t raw = raw_of_percent(std::clamp(percent, 0, 100));
+    if (live_index) sensors.at(*live_index).thresholds.fill(raw);
+    config.thresholds[plate_id] = raw;
+}
+
+char32_t effective_key(const TreadGridConfig& config, const std::string& plate_id,
+                       const SensorPlate* plate) {
+    if (auto saved = config.key_assignments.find(plate_id); saved != config.key_assignments.end()) {
+        return first_scalar(saved->second).value_or(FALLBACK_KEY);
+    }
+    if (plate) return plate->keys[0];
+    return FALLBACK_KEY;
+}
+
+std::size_t plates_with_key(const TreadGridConfig& config, const SensorList& sensors,
+                            char32_t key) {
+    return static_cast<std::size_t>(
+        std::count_if(sensors.begin(), sensors.end(), [&](const SensorPlate& plate) {
+            return effective_key(config, plate.plate_id(), &plate) == key;
+        }));
+}
+
+void apply_key_assignment(SensorList& sensors, TreadGridConfig& config,
+                          const std::string& receiver_id, const std::string& module_id,
+                          char32_t key) {
+    for (SensorPlate& plate : sensors) {
+        if (plate.receiver_id == receiver_id && plate.module_id == module_id) plate.keys.fill(key);
+    }
+    config.key_assignments[receiver_id + "_" + module_id] = utf8_encode(key);
+}
+
+Rgb selection_text_color(bool dark) { return dark ? Rgb{192, 222, 255} : Rgb{0, 83, 125}; }
+
+std::optional<Rgb> id_text_color(bool live_row, bool active) {
+    if (!live_row) return Rgb{160, 160, 160};
+    if (active) return Rgb{255, 255, 255};
+    return std::nullopt;
+}
+
+Rgb activity_fill_color(bool live_row, bool dark) {
+    if (!live_row) return {120, 120, 120};
+    return dark ? Rgb{60, 29, 108} : Rgb{197, 211, 1};
+}
+
+std::optional<Rgb> key_text_color(bool live_row, bool active, std::size_t plates_with_the_key) {
+    if (active) return Rgb{255, 255, 255};
+    if (plates_with_the_key >= 2) return live_row ? Rgb{255, 100, 100} : Rgb{200, 80, 80};
+    return std::nullopt;
+}
+
+std::optional<ScreenBox> watermark_box(float region_width, float region_height, float logo_width,
+                                       float logo_height) {
+    if (logo_width == 0 || logo_height == 0) return std::nullopt;
+    const float x = (region_width - logo_width) * 0.5f;
+    const float y =
+        (region_height + region_height) / 3.0f + (region_height / 3.0f - logo_height) * 0.5f;
+    return ScreenBox{x, y, x + logo_width, y + logo_height};
+}
+
+std::array<float, COLUMN_COUNT> column_widths(const std::array<float, COLUMN_COUNT - 1>& widest,
+                                              float table_width, float spacing) {
+    std::array<float, COLUMN_COUNT> widths{};
+    float used = spacing * static_cast<float>(COLUMN_COUNT - 1);
+    for (std::size_t column = 0; column + 1 < COLUMN_COUNT; ++column) {
+        widths[column] = std::max(widest[column], COLUMN_MIN_WIDTHS[column]);
+        used += widths[column];
+    }
+    widths.back() = std::max(table_width - used, COLUMN_MIN_WIDTHS.back());
+    return widths;
+}
+
+float table_height(float header_height, float row_height, std::size_t rows,
+                   float available_height) {
+    const float body = row_height * static_cast<float>(rows);
+    const float body_available = available_height - header_height;
+    if (body <= body_available) return header_height + body;
+    return header_height + std::max(body_available, MIN_SCROLLED_BODY_HEIGHT);
+}

@@ -1,0 +1,312 @@
+#include "ui/table_rules.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SensorPlate plate(const std::string& receiver, const std::string& module, bool live,
+                  char32_t key = U'a', std::uint8_t threshold = DEFAULT_THRESHOLD) {
+    SensorPlate result;
+    result.receiver_id = receiver;
+    result.module_id = module;
+    result.keys.fill(key);
+    result.thresholds.fill(threshold);
+    result.values.fill(127);
+    result.is_live = live;
+    return result;
+}
+
+TreadGridConfig config_with_ids(std::initializer_list<std::string> threshold_ids,
+                                std::initializer_list<std::string> key_ids = {}) {
+    TreadGridConfig config;
+    for (const std::string& id : threshold_ids) config.thresholds[id] = 150;
+    for (const std::string& id : key_ids) config.key_assignments[id] = "k";
+    return config;
+}
+
+struct PercentCase {
+    std::uint8_t raw;
+    int percent;
+};
+
+class PercentScale : public testing::TestWithParam<PercentCase> {};
+
+TEST_P(PercentScale, ThresholdAndLargestReadingShowTheSamePercent) {
+    const PercentCase& c = GetParam();
+    EXPECT_EQ(percent_of_raw(c.raw), c.percent);
+
+    SensorPlate stepped_on = plate("0001", "0002", true);
+    stepped_on.values[5] = c.raw;  // not the first field: the largest reading counts
+    EXPECT_EQ(activity_text(stepped_on), std::to_string(c.percent) + " %");
+    EXPECT_FLOAT_EQ(activity_fraction(stepped_on), std::max(0, c.raw - 127) / 128.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PercentScale,
+                         testing::Values(PercentCase{0, 0}, PercentCase{100, 0},
+                                         PercentCase{127, 0}, PercentCase{128, 1},
+                                         PercentCase{143, 13}, PercentCase{165, 30},
+                                         PercentCase{180, 41}, PercentCase{191, 50},
+                                         PercentCase{254, 99}, PercentCase{255, 100}));
+
+struct SliderCase {
+    int percent;
+    std::uint8_t stored;
+    int shown_next;
+};
+
+class SliderToRaw : public testing::TestWithParam<SliderCase> {};
+
+TEST_P(SliderToRaw, StoresTheTruncatedRawValue) {
+    const SliderCase& c = GetParam();
+    EXPECT_EQ(raw_of_percent(c.percent), c.stored);
+    EXPECT_EQ(percent_of_raw(raw_of_percent(c.percent)), c.shown_next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SliderToRaw,
+                         testing::Values(SliderCase{42, 180, 41}, SliderCase{31, 166, 30},
+                                         SliderCase{0, 127, 0}, SliderCase{25, 159, 25},
+                                         SliderCase{50, 191, 50}, SliderCase{75, 223, 75},
+                                         SliderCase{100, 255, 100}));
+
+TEST(ThresholdChange, LiveRowWritesAllEightThresholdsAndTheSettings) {
+    SensorList sensors{plate("0001", "0002", true)};
+    TreadGridConfig config;
+    apply_threshold_percent(sensors, 0, config, "0001_0002", 42);
+    for (std::uint8_t threshold : sensors[0].thresholds) EXPECT_EQ(threshold, 180);
+    EXPECT_EQ(config.thresholds.at("0001_0002"), 180);
+}
+
+TEST(ThresholdChange, OfflineRowWritesOnlyTheSettings) {
+    SensorList sensors{plate("0001", "0002", false, U'a', 150)};
+    TreadGridConfig config;
+    apply_threshold_percent(sensors, std::nullopt, config, "0001_0002", 100);
+    EXPECT_EQ(config.thresholds.at("0001_0002"), 255);
+    for (std::uint8_t threshold : sensors[0].thresholds) EXPECT_EQ(threshold, 150);
+}
+
+TEST(ThresholdShown, SavedThenLivePlateThenOfflineDefault) {
+    const SensorPlate live = plate("0001", "0002", true, U'a', 200);
+    std::map<std::string, std::uint8_t> thresholds{{"0001_0002", 140}};
+    EXPECT_EQ(shown_threshold(thresholds, "0001_0002", &live), 140);
+    EXPECT_EQ(shown_threshold({}, "0001_0002", &live), 200);
+    EXPECT_EQ(shown_threshold({}, "0001_0002", nullptr), 165);
+    EXPECT_EQ(percent_of_raw(shown_threshold({}, "0001_0002", nullptr)), 30);
+}
+
+struct ExpectedRow {
+    std::string plate_id;
+    std::optional<std::size_t> live_index;
+    std::string receiver_id;
+    std::string module_id;
+    bool active = false;
+};
+
+struct RowsCase {
+    const char* name;
+    SensorList sensors;
+    TreadGridConfig config;
+    std::vector<ExpectedRow> rows;
+};
+
+class RowList : public testing::TestWithParam<RowsCase> {};
+
+TEST_P(RowList, OrderAndKinds) {
+    const RowsCase& c = GetParam();
+    const std::vector<TableRow> rows = table_rows(c.sensors, c.config);
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(c.rows[i].plate_id);
+        EXPECT_EQ(rows[i].plate_id, c.rows[i].plate_id);
+        EXPECT_EQ(rows[i].live_index, c.rows[i].live_index);
+        EXPECT_EQ(rows[i].receiver_id, c.rows[i].receiver_id);
+        EXPECT_EQ(rows[i].module_id, c.rows[i].module_id);
+        EXPECT_EQ(rows[i].active, c.rows[i].active);
+    }
+}
+
+SensorPlate stepped_plate(const std::string& receiver, const std::string& module,
+                          std::uint8_t reading) {
+    SensorPlate result = plate(receiver, module, true);
+    result.values[3] = reading;
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowList,
+    testing::Values(
+        RowsCase{"Empty", {}, {}, {}},
+        RowsCase{"ByteOrderOfLiveAndSavedIds",
+                 {plate("0001", "0010", true), plate("0001", "000A", true)},
+                 config_with_ids({"0001_0002", "1_2", "10_2", "\xC3\xA9_1", "z_1"}),
+                 {{"0001_0002", std::nullopt, "0001", "0002"},
+                  {"0001_000A", 1, "0001", "000A"},
+                  {"0001_0010", 0, "0001", "0010"},
+                  {"10_2", std::nullopt, "10", "2"},
+                  {"1_2", std::nullopt, "1", "2"},
+                  {"z_1", std::nullopt, "z", "1"},
+                  {"\xC3\xA9_1", std::nullopt, "\xC3\xA9", "1"}}},
+        RowsCase{"LowerCaseSettingsIdBesideUpperCaseLivePlate",
+                 {plate("00AB", "0001", true)},
+                 config_with_ids({"00AB_0001"}, {"00ab_0001"}),
+                 {{"00AB_0001", 0, "00AB", "0001"}, {"00ab_0001", std::nullopt, "00ab", "0001"}}},
+        RowsCase{"IdWithoutUnderscoreHasNoRow",
+                 {},
+                 config_with_ids({"abc", "_0001", "0001_", "1_2_3"}),
+                 {{"0001_", std::nullopt, "0001", ""},
+                  {"1_2_3", std::nullopt, "1", "2_3"},
+                  {"_0001", std::nullopt, "", "0001"}}},
+        RowsCase{"TwoLivePlatesWithOneIdGiveOneRowFromTheFirst",
+                 {plate("0001", "0002", false), stepped_plate("0001", "0002", 180),
+                  stepped_plate("0001", "0002", 255)},
+                 config_with_ids({"0001_0002"}),
+                 {{"0001_0002", 1, "0001", "0002", false}}},
+        RowsCase{"OfflinePlateAloneIsNoRow", {plate("0001", "0002", false)}, {}, {}},
+        RowsCase{
+            "ReadingAboveTheFirstThresholdIsActive",
+            {stepped_plate("0001", "0001", 180), stepped_plate("0001", "0002", 181)},
+            {},
+            {{"0001_0001", 0, "0001", "0001", false}, {"0001_0002", 1, "0001", "0002", true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseSensorId, SplitsAtTheFirstUnderscore) {
+    EXPECT_EQ(parse_sensor_id("00A1_0003"), (std::pair<std::string, std::string>{"00A1", "0003"}));
+    EXPECT_EQ(parse_sensor_id("1_2_3"), (std::pair<std::string, std::string>{"1", "2_3"}));
+    EXPECT_EQ(parse_sensor_id("abc"), std::nullopt);
+    EXPECT_EQ(parse_sensor_id(""), std::nullopt);
+}
+
+struct KeyCase {
+    const char* name;
+    std::optional<std::string> saved;
+    bool plate_at_hand;
+    char32_t expected;
+};
+
+class EffectiveKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(EffectiveKey, SavedTextThenPlateThenA) {
+    const KeyCase& c = GetParam();
+    TreadGridConfig config;
+    if (c.saved) config.key_assignments["0001_0002"] = *c.saved;
+    const SensorPlate live = plate("0001", "0002", true, U'q');
+    EXPECT_EQ(effective_key(config, "0001_0002", c.plate_at_hand ? &live : nullptr), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EffectiveKey,
+                         testing::Values(KeyCase{"SavedText", "s", true, U's'},
+                                         KeyCase{"OnlyFirstCharacter", "xyz", true, U'x'},
+                                         KeyCase{"MultiByte", "\u00A7x", false, U'\u00A7'},
+                                         KeyCase{"EmptySavedText", "", true, U'a'},
+                                         KeyCase{"PlateAtHand", std::nullopt, true, U'q'},
+                                         KeyCase{"Nothing", std::nullopt, false, U'a'}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DuplicateKeys, CountsEveryPlateUnderItsOwnId) {
+    SensorList sensors{plate("0001", "0001", true, U's'), plate("0001", "0002", true, U'x'),
+                       plate("0001", "0003", false, U'd'), plate("0001", "0004", true, U'a')};
+    TreadGridConfig config;
+    config.key_assignments["0001_0002"] = "s";  // overrides the plate's own x
+    config.key_assignments["0001_0004"] = "";   // empty text counts as a
+    EXPECT_EQ(plates_with_key(config, sensors, U's'), 2u);
+    EXPECT_EQ(plates_with_key(config, sensors, U'x'), 0u);
+    EXPECT_EQ(plates_with_key(config, sensors, U'd'), 1u);
+    EXPECT_EQ(plates_with_key(config, sensors, U'a'), 1u);
+    // A saved id without a plate in the list is not counted.
+    config.key_assignments["0009_0009"] = "d";
+    EXPECT_EQ(plates_with_key(config, sensors, U'd'), 1u);
+}
+
+struct KeyColorCase {
+    const char* name;
+    bool live_row;
+    bool active;
+    std::size_t plates_with_the_key;
+    std::optional<Rgb> expected;
+};
+
+class KeyColor : public testing::TestWithParam<KeyColorCase> {};
+
+TEST_P(KeyColor, RedForSharedKeysWhiteWhileActive) {
+    const KeyColorCase& c = GetParam();
+    EXPECT_EQ(key_text_color(c.live_row, c.active, c.plates_with_the_key), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyColor,
+    testing::Values(KeyColorCase{"LiveUnique", true, false, 1, std::nullopt},
+                    KeyColorCase{"OfflineWithoutPlate", false, false, 0, std::nullopt},
+                    KeyColorCase{"LiveShared", true, false, 2, Rgb{255, 100, 100}},
+                    KeyColorCase{"OfflineShared", false, false, 3, Rgb{200, 80, 80}},
+                    KeyColorCase{"ActiveShared", true, true, 2, Rgb{255, 255, 255}},
+                    KeyColorCase{"ActiveUnique", true, true, 1, Rgb{255, 255, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CellColors, PerLookAndRowKind) {
+    EXPECT_EQ(selection_text_color(true), (Rgb{192, 222, 255}));
+    EXPECT_EQ(selection_text_color(false), (Rgb{0, 83, 125}));
+    EXPECT_EQ(activity_fill_color(true, true), (Rgb{60, 29, 108}));
+    EXPECT_EQ(activity_fill_color(true, false), (Rgb{197, 211, 1}));
+    EXPECT_EQ(activity_fill_color(false, true), (Rgb{120, 120, 120}));
+    EXPECT_EQ(activity_fill_color(false, false), (Rgb{120, 120, 120}));
+    EXPECT_EQ(id_text_color(true, true), (Rgb{255, 255, 255}));
+    EXPECT_EQ(id_text_color(true, false), std::nullopt);
+    EXPECT_EQ(id_text_color(false, false), (Rgb{160, 160, 160}));
+}
+
+TEST(KeyAssignmentResult, ReachesEveryMatchingPlateAndTheSettings) {
+    SensorList sensors{plate("0001", "0002", false, U'a'), plate("0001", "0003", true, U'b'),
+                       plate("0001", "0002", true, U'c'), plate("0001", "00020", true, U'd')};
+    TreadGridConfig config;
+    config.key_assignments["0001_0002"] = "c";
+    apply_key_assignment(sensors, config, "0001", "0002", U'z');
+    for (char32_t key : sensors[0].keys) EXPECT_EQ(key, U'z');
+    for (char32_t key : sensors[2].keys) EXPECT_EQ(key, U'z');
+    EXPECT_EQ(sensors[1].keys[0], U'b');
+    EXPECT_EQ(sensors[3].keys[0], U'd');
+    EXPECT_EQ(config.key_assignments.at("0001_0002"), "z");
+}
+
+TEST(KeyAssignmentResult, IdsWithoutPlateStillEnterTheSettings) {
+    SensorList sensors{plate("0001", "0002", true, U'a')};
+    TreadGridConfig config;
+    apply_key_assignment(sensors, config, "00FF", "0001", U'7');
+    EXPECT_EQ(config.key_assignments.at("00FF_0001"), "7");
+    EXPECT_EQ(sensors[0].keys[0], U'a');
+}
+
+TEST(Watermark, CentredAcrossTheWidthAndInTheLowerThird) {
+    for (auto [width, height] :
+         {std::pair{800.0f, 600.0f}, std::pair{784.0f, 584.0f}, std::pair{333.0f, 1000.0f}}) {
+        const auto box = watermark_box(width, height, 150, 86);
+        ASSERT_TRUE(box);
+        EXPECT_FLOAT_EQ((box->min_x + box->max_x) / 2, width / 2);
+        EXPECT_NEAR((box->min_y + box->max_y) / 2, 5 * height / 6, 1e-3);
+        EXPECT_FLOAT_EQ(box->max_x - box->min_x, 150);
+        EXPECT_FLOAT_EQ(box->max_y - box->min_y, 86);
+    }
+}
+
+TEST(Watermark, NarrowRegionStartsLeftOfTheWindowAndEmptyLogoIsLeftOut) {
+    EXPECT_FLOAT_EQ(watermark_box(100, 600, 150, 86)->min_x, -25);
+    EXPECT_FALSE(watermark_box(800, 600, 0, 86));
+    EXPECT_FALSE(watermark_box(800, 600, 150, 0));
+}
+
+TEST(ColumnWidths, AutomaticColumnsKeepTheirMinimumsAndTheLastTakesTheRest) {
+    const auto widths = column_widths({40, 130, 100, 10}, 800, 8);
+    EXPECT_EQ(widths, (std::array<float, 5>{88, 130, 195, 60, 800 - 88 - 130 - 195 - 60 - 32}));
+}
+
+TEST(ColumnWidths, NarrowTableStillKeepsEveryMinimum) {
+    EXPECT_EQ(column_widths({0, 0, 0, 0}, 300, 8), COLUMN_MIN_WIDTHS);
+}
+
+TEST(TableHeight, AsHighAsTheRowsWhileTheyFitElseAtLeast200ForTheBody) {
+    EXPECT_FLOAT_EQ(table_height(28, 24, 0, 500), 28);
+    EXPECT_FLOAT_EQ(table_height(28, 24, 3, 500), 28 + 72);
+    EXPECT_FLOAT_EQ(table_height(28, 24, 30, 500), 500);
+    EXPECT_FLOAT_EQ(table_height(28, 24, 30, 100), 228);
+    EXPECT_FLOAT_EQ(table_height(28, 24, 5, 148), 148);
+}
+
+}  // namespace
