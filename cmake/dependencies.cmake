@@ -10,6 +10,10 @@ if(UNIX AND NOT APPLE)
   pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
   list(APPEND TREADGRID_CORE_LIBS PkgConfig::X11 PkgConfig::SYSTEMD)
 endif()
+if(WIN32)
+  # The serial port list with its USB ids.
+  list(APPEND TREADGRID_CORE_LIBS setupapi)
+endif()
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
