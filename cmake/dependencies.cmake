@@ -15,7 +15,8 @@ if(APPLE)
   list(APPEND TREADGRID_CORE_LIBS "-framework ApplicationServices")
 endif()
 if(WIN32)
-  list(APPEND TREADGRID_CORE_LIBS user32 shell32)
+  # SendInput and ShellExecuteW; the serial port list with its USB ids.
+  list(APPEND TREADGRID_CORE_LIBS user32 shell32 setupapi)
 endif()
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
@@ -26,5 +27,5 @@ find_package(OpenGL REQUIRED)
 # Debian's imgui.pc leaves out the backends' folder; the backends themselves are in libimgui.a.
 add_library(treadgrid_imgui INTERFACE)
 target_link_libraries(treadgrid_imgui INTERFACE PkgConfig::IMGUI)
-target_include_directories(treadgrid_imgui SYSTEM INTERFACE ${IMGUI_INCLUDE_DIRS} ${IMGUI_INCLUDE_DIRS}/backends)
+target_include_directories(treadgrid_imgui SYSTEM INTERFACE ${IMGUI_INCLUDEDIR}/backends)
 set(TREADGRID_UI_LIBS treadgrid_imgui PkgConfig::SDL2 PkgConfig::FONTS OpenGL::GL ${CMAKE_DL_LIBS})
