@@ -15,7 +15,8 @@ if(APPLE)
   list(APPEND TREADGRID_CORE_LIBS "-framework ApplicationServices")
 endif()
 if(WIN32)
-  list(APPEND TREADGRID_CORE_LIBS user32 shell32)
+  # SendInput and ShellExecuteW; the serial port list with its USB ids.
+  list(APPEND TREADGRID_CORE_LIBS user32 shell32 setupapi)
 endif()
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
