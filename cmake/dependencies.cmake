@@ -27,5 +27,5 @@ find_package(OpenGL REQUIRED)
 # Debian's imgui.pc leaves out the backends' folder; the backends themselves are in libimgui.a.
 add_library(treadgrid_imgui INTERFACE)
 target_link_libraries(treadgrid_imgui INTERFACE PkgConfig::IMGUI)
-target_include_directories(treadgrid_imgui SYSTEM INTERFACE ${IMGUI_INCLUDE_DIRS} ${IMGUI_INCLUDE_DIRS}/backends)
+target_include_directories(treadgrid_imgui SYSTEM INTERFACE ${IMGUI_INCLUDEDIR}/backends)
 set(TREADGRID_UI_LIBS treadgrid_imgui PkgConfig::SDL2 PkgConfig::FONTS OpenGL::GL ${CMAKE_DL_LIBS})

@@ -1,0 +1,49 @@
+#import <Foundation/Foundation.h>
+
+#include <atomic>
+#include <utility>
+
+#include "platform/system_theme.hpp"
+
+namespace {
+
+bool defaults_prefer_dark() {
+    @autoreleasepool {
+        NSString* style =
+            [[NSUserDefaults standardUserDefaults] stringForKey:@"AppleInterfaceStyle"];
+        return style != nil && [style caseInsensitiveCompare:@"Dark"] == NSOrderedSame;
+    }
+}
+
+class DefaultsSystemTheme final : public SystemTheme {
+  public:
+    explicit DefaultsSystemTheme(std::function<void()> on_change)
+        : on_change_(std::move(on_change)), dark_(defaults_prefer_dark()) {
+        // The distributed notification arrives on a queue of its own, not the main thread.
+        observer_ = [[NSDistributedNotificationCenter defaultCenter]
+            addObserverForName:@"AppleInterfaceThemeChangedNotification"
+                        object:nil
+                         queue:[[NSOperationQueue alloc] init]
+                    usingBlock:^(NSNotification*) {
+                      const bool dark = defaults_prefer_dark();
+                      if (dark_.exchange(dark) != dark && on_change_) on_change_();
+                    }];
+    }
+
+    ~DefaultsSystemTheme() override {
+        [[NSDistributedNotificationCenter defaultCenter] removeObserver:observer_];
+    }
+
+    bool prefers_dark() const override { return dark_.load(); }
+
+  private:
+    std::function<void()> on_change_;
+    std::atomic<bool> dark_;
+    id observer_ = nil;
+};
+
+}  // namespace
+
+std::unique_ptr<SystemTheme> create_system_theme(std::function<void()> on_change) {
+    return std::make_unique<DefaultsSystemTheme>(std::move(on_change));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The native window: runs one window with its OpenGL context and Dear ImGui, and calls the
+// application once per frame. Frames come only from input, repaint requests and wake-ups.
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/texture_uploader.hpp"
+
+class RepaintChannel;
+
+struct WindowIcon {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // straight alpha, rows from top to bottom
+};
+
+struct WindowOptions {
+    float inner_width = 800;
+    float inner_height = 600;
+    std::optional<WindowIcon> icon;
+};
+
+// Asks the window for a frame. Copyable and callable from any thread; it takes none of the
+// application's locks, and does nothing once the window is gone or when made by default.
+class RepaintRequester {
+  public:
+    RepaintRequester() = default;
+    explicit RepaintRequester(std::shared_ptr<RepaintChannel> channel);
+    void request_repaint() const;
+
+  private:
+    std::shared_ptr<RepaintChannel> channel_;
+};
+
+// Logical key codes as the keyboard layout names the key: a letter or digit key is its
+// lower-case character ('a'..'z', '0'..'9'); the keypad and other keys have codes of their own.
+inline constexpr std::int32_t KEY_ESCAPE = 27;
+
+// One key press of a frame; only Shift, Ctrl, Alt and GUI (Command, Windows key) count as
+// modifiers, so Num Lock and Caps Lock never show here.
+struct KeyDown {
+    std::int32_t keycode = 0;
+    bool repeat = false;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool gui = false;
+};
+
+using WakeAt = std::function<void(std::chrono::steady_clock::time_point)>;
+
+// What one frame gets besides the current ImGui context.
+struct FrameContext {
+    std::span<const KeyDown> key_downs;  // this frame's key presses, oldest first
+    bool dark = false;                   // the system prefers the dark look
+    ImFont* body_font = nullptr;
+    ImFont* heading_font = nullptr;  // 18 points
+    TextureUploader& textures;
+    RepaintRequester repaint;
+    WakeAt wake_at;  // a frame will begin at or after each instant given
+};
+
+class WindowApp {
+  public:
+    virtual ~WindowApp() = default;
+    // Builds the frame with ImGui calls; the runner renders it after this returns.
+    virtual void update(const FrameContext& frame) = 0;
+};
+
+struct CreationContext {
+    RepaintRequester repaint;
+    TextureUploader& textures;
+};
+
+using AppCreator = std::function<std::unique_ptr<WindowApp>(const CreationContext&)>;
+
+// Blocks until the window is closed. Returns nothing on a normal close, else what failed in
+// the window layer. An exception from the creator or from update() leaves through here after
+// the application object has been destroyed and the window shut down.
+std::optional<std::string> run_window(const std::string& title, const WindowOptions& options,
+                                      const AppCreator& create_app);
