@@ -106,6 +106,27 @@ TEST(Program, StepOnNewPlateTypesItsKeyAndSavesThePlate) {
               std::string::npos);
 }
 
+TEST(Program, ClosingWhileAKeyIsHeldLeavesNoKeyDown) {
+    Xvfb xvfb({"-r"});
+    TemporaryDirectory folder;
+    PseudoTerminal receiver;
+    ChildProcess program(
+        program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
+    XWindowProbe probe(xvfb.display_name());
+    auto window = probe.wait_for_window(TITLE, 30s);
+    ASSERT_TRUE(window) << program.standard_error();
+    XKeyRecorder recorder(xvfb.display_name());
+
+    receiver.write(make_frame(0x0001, 0x0002, {200, 127, 127, 127, 127, 127, 127, 127}));
+    auto press = recorder.next(20s);
+    ASSERT_TRUE(press && press->pressed);
+    EXPECT_FALSE(recorder.keys_down().empty());
+
+    probe.request_close(*window);
+    EXPECT_EQ(program.wait_for_exit(30s), 0) << program.standard_error();
+    EXPECT_TRUE(recorder.keys_down().empty());
+}
+
 }  // namespace
 
 namespace {
