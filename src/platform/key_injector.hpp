@@ -15,3 +15,7 @@ class KeyInjector {
 
 // Throws std::runtime_error with the reason when the desktop offers no key injection.
 std::unique_ptr<KeyInjector> create_key_injector();
+
+// True where running without an injector is a normal state (macOS, until the user grants the
+// accessibility permission): the program then keeps trying to create one.
+bool key_injector_may_be_missing();

@@ -79,3 +79,5 @@ std::unique_ptr<KeyInjector> create_key_injector() {
     }
     return std::make_unique<MacKeyInjector>(source);
 }
+
+bool key_injector_may_be_missing() { return true; }

@@ -65,3 +65,5 @@ class Win32KeyInjector final : public KeyInjector {
 }  // namespace
 
 std::unique_ptr<KeyInjector> create_key_injector() { return std::make_unique<Win32KeyInjector>(); }
+
+bool key_injector_may_be_missing() { return false; }

@@ -310,3 +310,5 @@ class X11KeyInjector final : public KeyInjector {
 }  // namespace
 
 std::unique_ptr<KeyInjector> create_key_injector() { return std::make_unique<X11KeyInjector>(); }
+
+bool key_injector_may_be_missing() { return false; }

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "temporary_directory.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/device_directory.hpp"
-#include "temporary_directory.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "fake_clock.hpp"
 #include "key_event_printing.hpp"
-#include "receiver_frames.hpp"
+#include "support/receiver_frames.hpp"
 #include "support/pty.hpp"
 #include "support/wait_until.hpp"
-#include "temporary_directory.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 

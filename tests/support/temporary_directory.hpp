@@ -10,7 +10,7 @@
 class TemporaryDirectory {
   public:
     TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sensor_link.XXXXXX");
+        std::string pattern = (std::filesystem::temp_directory_path() / "treadgrid.XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }

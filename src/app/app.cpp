@@ -1,0 +1,92 @@
+#include "app/app.hpp"
+
+#include <imgui.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "app/live_plate_merge.hpp"
+#include "module/i18n.hpp"
+#include "ui/start_screen.hpp"
+#include "ui/table_view.hpp"
+
+namespace {
+
+std::unique_ptr<KeyInjector> create_required_injector() {
+    try {
+        return create_key_injector();
+    } catch (const std::exception&) {
+        if (key_injector_may_be_missing()) return nullptr;
+        throw;
+    }
+}
+
+}  // namespace
+
+void apply_text_colors(bool dark) {
+    const ImVec4 text = dark ? ImVec4(248 / 255.f, 248 / 255.f, 248 / 255.f, 1.f)
+                             : ImVec4(30 / 255.f, 30 / 255.f, 30 / 255.f, 1.f);
+    ImGui::GetStyle().Colors[ImGuiCol_Text] = text;
+}
+
+TREADgridConnect::TREADgridConnect(const CreationContext& creation, const SharedState& shared,
+                                   KeyReceiver key_events, std::filesystem::path config_path)
+    : sensors_(shared.sensors),
+      connected_(shared.connected),
+      config_path_(std::move(config_path)),
+      simulation_enabled_(shared.simulation_enabled),
+      key_events_(std::move(key_events)),
+      key_drain_(std::chrono::steady_clock::now()) {
+    *shared.context_slot->lock() = creation.repaint;
+    config_ = TreadGridConfig::load_or_default(config_path_);
+    CURRENT_LANGUAGE = config_.language;
+    // A key event must not wait for a frame that nothing else would bring.
+    key_events_.set_on_send([repaint = creation.repaint] { repaint.request_repaint(); });
+    key_injector_ = create_required_injector();
+    key_drain_ = KeyDrain(std::chrono::steady_clock::now());
+}
+
+TREADgridConnect::~TREADgridConnect() {
+    if (key_injector_) key_injector_->release_all();
+}
+
+void TREADgridConnect::update(const FrameContext& frame) {
+    apply_text_colors(frame.dark);
+    drain_key_events(frame);
+
+    auto sensors = sensors_->lock();
+    if (merge_live_plates(*sensors, config_, processed_live_ids_)) config_.auto_save(config_path_);
+    table_visible_ = is_table_visible(connected_->load(), *sensors, config_);
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->WorkPos);
+    ImGui::SetNextWindowSize(viewport->WorkSize);
+    constexpr ImGuiWindowFlags central_panel =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoBringToFrontOnFocus;
+    ImGui::Begin("central_panel", nullptr, central_panel);
+    show_central_content(frame, *sensors);
+    ImGui::End();
+}
+
+void TREADgridConnect::drain_key_events(const FrameContext& frame) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!key_injector_ && now - key_drain_.last_key_poll() >= KEY_POLL_INTERVAL) {
+        try {
+            key_injector_ = create_key_injector();
+        } catch (const std::exception&) {
+        }
+    }
+    if (auto wake = key_drain_.drain(now, key_events_, key_injector_.get())) frame.wake_at(*wake);
+}
+
+void TREADgridConnect::show_central_content(const FrameContext& frame, SensorList& sensors) {
+    if (table_visible_) {
+        if (show_table(frame, sensors, key_assignment_modal_, playground_modal_, settings_modal_,
+                       config_, config_path_, *simulation_enabled_, default_url_opener())) {
+            config_.auto_save(config_path_);
+        }
+        return;
+    }
+    show_start_screen(frame, connected_->load(), plates_known(sensors, config_));
+}

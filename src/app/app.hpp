@@ -1,0 +1,51 @@
+#pragma once
+// The application object: owns the user interface's copy of the settings and the dialogs,
+// injects the queued keys and draws one frame at a time.
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/key_drain.hpp"
+#include "app/shared_state.hpp"
+#include "module/config.hpp"
+#include "module/treadgrid/key_events.hpp"
+#include "platform/key_injector.hpp"
+#include "platform/url_opener.hpp"
+#include "platform/window.hpp"
+#include "ui/key_assignment_modal.hpp"
+#include "ui/playground_modal.hpp"
+#include "ui/settings_modal.hpp"
+
+class TREADgridConnect : public WindowApp {
+  public:
+    // Throws when the keyboard injector cannot be created where one is required.
+    TREADgridConnect(const CreationContext& creation, const SharedState& shared,
+                     KeyReceiver key_events, std::filesystem::path config_path);
+    // Lets go of every key still held, so none stays down after the program.
+    ~TREADgridConnect() override;
+
+    void update(const FrameContext& frame) override;
+
+  private:
+    void drain_key_events(const FrameContext& frame);
+    void show_central_content(const FrameContext& frame, SensorList& sensors);
+
+    SharedSensors sensors_;
+    std::shared_ptr<std::atomic<bool>> connected_;
+    KeyAssignmentModal key_assignment_modal_;
+    TreadGridConfig config_;
+    std::filesystem::path config_path_;
+    std::set<std::string> processed_live_ids_;
+    std::shared_ptr<std::atomic<bool>> simulation_enabled_;
+    KeyReceiver key_events_;
+    std::unique_ptr<KeyInjector> key_injector_;
+    KeyDrain key_drain_;
+    SettingsModal settings_modal_;
+    PlaygroundModal playground_modal_;
+    bool table_visible_ = false;
+};
+
+// The texts of the look in use: light on dark, dark on light.
+void apply_text_colors(bool dark);

@@ -1,0 +1,118 @@
+#include "support/x_window.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::optional<Window> find_mapped_window(Display* display, Window parent, const std::string& title,
+                                         XWindowProbe& probe) {
+    Window root = 0;
+    Window parent_of = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &parent_of, &children, &count)) return std::nullopt;
+    std::vector<Window> windows(children, children + count);
+    if (children) XFree(children);
+    for (Window window : windows) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) &&
+            attributes.map_state == IsViewable && probe.title_of(window) == title) {
+            return window;
+        }
+        if (auto found = find_mapped_window(display, window, title, probe)) return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+XWindowProbe::XWindowProbe(const std::string& display_name)
+    : display_(XOpenDisplay(display_name.c_str())), display_name_(display_name) {
+    if (!display_) throw std::runtime_error("cannot open display " + display_name);
+}
+
+XWindowProbe::~XWindowProbe() { XCloseDisplay(display_); }
+
+std::optional<Window> XWindowProbe::wait_for_window(const std::string& title,
+                                                    std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto window = find_mapped_window(display_, DefaultRootWindow(display_), title, *this)) {
+            return window;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+std::string XWindowProbe::title_of(Window window) {
+    const Atom utf8_string = XInternAtom(display_, "UTF8_STRING", False);
+    const Atom net_wm_name = XInternAtom(display_, "_NET_WM_NAME", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, net_wm_name, 0, 1024, False, utf8_string, &type,
+                           &format, &items, &remaining, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+    }
+    return title;
+}
+
+std::pair<int, int> XWindowProbe::size_of(Window window) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window, &attributes);
+    return {attributes.width, attributes.height};
+}
+
+void XWindowProbe::request_close(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
+void XWindowProbe::focus(Window window) {
+    XRaiseWindow(display_, window);
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
+void XWindowProbe::click(Window window, int x, int y) {
+    int root_x = 0;
+    int root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y,
+                          &child);
+    XTestFakeMotionEvent(display_, -1, root_x, root_y, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XWindowProbe::screenshot(Window window, const std::filesystem::path& png) {
+    const std::string command = "import -display " + display_name_ + " -window " +
+                                std::to_string(window) + " '" + png.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("screenshot failed: " + command);
+}

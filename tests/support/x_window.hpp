@@ -1,0 +1,38 @@
+#pragma once
+// Finds a top-level window of another program by its title and acts on it as a window manager
+// or a user would: read its size, ask it to close, take a screenshot.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class XWindowProbe {
+  public:
+    explicit XWindowProbe(const std::string& display_name);
+    ~XWindowProbe();
+    XWindowProbe(const XWindowProbe&) = delete;
+    XWindowProbe& operator=(const XWindowProbe&) = delete;
+
+    // Waits until a mapped window with this title exists.
+    std::optional<Window> wait_for_window(const std::string& title,
+                                          std::chrono::milliseconds timeout);
+    std::string title_of(Window window);
+    // Inner width and height.
+    std::pair<int, int> size_of(Window window);
+    // The window manager's close request (WM_DELETE_WINDOW).
+    void request_close(Window window);
+    // Gives the window the input focus.
+    void focus(Window window);
+    // Moves the pointer to the window-relative point and clicks the left button (XTEST).
+    void click(Window window, int x, int y);
+    // The window's contents as a PNG file.
+    void screenshot(Window window, const std::filesystem::path& png);
+    Display* display() const { return display_; }
+
+  private:
+    Display* display_;
+    std::string display_name_;
+};
