@@ -11,6 +11,10 @@
 
 namespace {
 
+// Windows of the program under test come and go while the tree is walked; a request on one
+// that has just gone is not a failure of the test.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
 std::optional<Window> find_mapped_window(Display* display, Window parent, const std::string& title,
                                          XWindowProbe& probe) {
     Window root = 0;
@@ -21,7 +25,7 @@ std::optional<Window> find_mapped_window(Display* display, Window parent, const 
     std::vector<Window> windows(children, children + count);
     if (children) XFree(children);
     for (Window window : windows) {
-        XWindowAttributes attributes;
+        XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, window, &attributes) &&
             attributes.map_state == IsViewable && probe.title_of(window) == title) {
             return window;
@@ -36,6 +40,7 @@ std::optional<Window> find_mapped_window(Display* display, Window parent, const 
 XWindowProbe::XWindowProbe(const std::string& display_name)
     : display_(XOpenDisplay(display_name.c_str())), display_name_(display_name) {
     if (!display_) throw std::runtime_error("cannot open display " + display_name);
+    XSetErrorHandler(ignore_x_errors);
 }
 
 XWindowProbe::~XWindowProbe() { XCloseDisplay(display_); }
