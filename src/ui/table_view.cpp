@@ -19,6 +19,8 @@ thread_local ThemeTextureCache ICON_TEXTURE_BUTTON4;
 constexpr float LOGO_WIDTH = 150;
 constexpr float ICON_WIDTH = 15;
 constexpr float FRAME_MARGIN = 30;
+// The bottom bar: its space along the bottom edge and one row of buttons.
+constexpr float BOTTOM_BAR_SPACE = 30;
 
 std::optional<TextureHandle> page_texture(const FrameContext& frame, ThemeTextureCache& cache,
                                           const char* image_name, float width) {
@@ -34,7 +36,10 @@ void framed_table(const FrameContext& frame, SensorList& sensors, TreadGridConfi
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 available = ImGui::GetContentRegionAvail();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + FRAME_MARGIN, origin.y + FRAME_MARGIN));
-    const ImVec2 area(available.x - 2 * FRAME_MARGIN, available.y - 2 * FRAME_MARGIN);
+    // A table that must scroll stops above the bottom bar instead of running under it.
+    const float bottom_bar_height = BOTTOM_BAR_SPACE + ImGui::GetFrameHeightWithSpacing();
+    const ImVec2 area(available.x - 2 * FRAME_MARGIN,
+                      available.y - 2 * FRAME_MARGIN - bottom_bar_height);
     const float table_height =
         build_table(frame, area, sensors, config, changed, key_assignment_modal);
     ImGui::SetCursorScreenPos(origin);

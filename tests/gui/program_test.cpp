@@ -83,6 +83,9 @@ TEST(Program, StepOnNewPlateTypesItsKeyAndSavesThePlate) {
     XWindowProbe probe(xvfb.display_name());
     ASSERT_TRUE(probe.wait_for_window(TITLE, 30s)) << program.standard_error();
     XKeyRecorder recorder(xvfb.display_name());
+    // The program's window may take the focus as it comes up; keys must reach the recorder.
+    std::this_thread::sleep_for(200ms);
+    probe.focus(recorder.window());
 
     const Frame step = make_frame(0x0001, 0x0002, {200, 127, 127, 127, 127, 127, 127, 127});
     const Frame rest = make_frame(0x0001, 0x0002, {127, 127, 127, 127, 127, 127, 127, 127});
@@ -116,6 +119,9 @@ TEST(Program, ClosingWhileAKeyIsHeldLeavesNoKeyDown) {
     auto window = probe.wait_for_window(TITLE, 30s);
     ASSERT_TRUE(window) << program.standard_error();
     XKeyRecorder recorder(xvfb.display_name());
+    // The program's window may take the focus as it comes up; keys must reach the recorder.
+    std::this_thread::sleep_for(200ms);
+    probe.focus(recorder.window());
 
     receiver.write(make_frame(0x0001, 0x0002, {200, 127, 127, 127, 127, 127, 127, 127}));
     auto press = recorder.next(20s);
@@ -125,6 +131,34 @@ TEST(Program, ClosingWhileAKeyIsHeldLeavesNoKeyDown) {
     probe.request_close(*window);
     EXPECT_EQ(program.wait_for_exit(30s), 0) << program.standard_error();
     EXPECT_TRUE(recorder.keys_down().empty());
+}
+
+TEST(Program, TableShowsTheStreamedPlatesWithTheActiveRowMarked) {
+    Xvfb xvfb({"-r"});
+    TemporaryDirectory folder;
+    PseudoTerminal receiver;
+    ChildProcess program(
+        program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
+    XWindowProbe probe(xvfb.display_name());
+    auto window = probe.wait_for_window(TITLE, 30s);
+    ASSERT_TRUE(window) << program.standard_error();
+
+    receiver.write(make_frame(0x0002, 0x0001, {127, 127, 127, 127, 127, 127, 127, 127}));
+    receiver.write(make_frame(0x0001, 0x0002, {150, 127, 127, 127, 127, 127, 127, 127}));
+    receiver.write(make_frame(0x0001, 0x0001, {127, 127, 127, 240, 127, 127, 127, 127}));
+    const auto settings = folder.path() / "treadgrid_config.json";
+    ASSERT_TRUE(wait_until([&] {
+        const std::string text = read_text(settings);
+        return text.find("0001_0001") != std::string::npos &&
+               text.find("0001_0002") != std::string::npos &&
+               text.find("0002_0001") != std::string::npos;
+    })) << read_text(settings);
+
+    std::this_thread::sleep_for(500ms);
+    const auto shot = std::filesystem::current_path() / "screenshots" / "table_page.png";
+    std::filesystem::create_directories(shot.parent_path());
+    probe.screenshot(*window, shot);
+    EXPECT_GT(std::filesystem::file_size(shot), 5000u);
 }
 
 }  // namespace

@@ -115,6 +115,15 @@ void XWindowProbe::click(Window window, int x, int y) {
     XSync(display_, False);
 }
 
+void XWindowProbe::type_key(unsigned long keysym) {
+    const KeyCode keycode = XKeysymToKeycode(display_, keysym);
+    XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+    XSync(display_, False);
+}
+
 void XWindowProbe::screenshot(Window window, const std::filesystem::path& png) {
     const std::string command = "import -display " + display_name_ + " -window " +
                                 std::to_string(window) + " '" + png.string() + "'";

@@ -28,6 +28,8 @@ class XWindowProbe {
     void focus(Window window);
     // Moves the pointer to the window-relative point and clicks the left button (XTEST).
     void click(Window window, int x, int y);
+    // Presses and releases the key of the keysym (XTEST), as a user typing it.
+    void type_key(unsigned long keysym);
     // The window's contents as a PNG file.
     void screenshot(Window window, const std::filesystem::path& png);
     Display* display() const { return display_; }
