@@ -154,11 +154,12 @@ TEST(Program, TableShowsTheStreamedPlatesWithTheActiveRowMarked) {
                text.find("0002_0001") != std::string::npos;
     })) << read_text(settings);
 
-    std::this_thread::sleep_for(500ms);
     const auto shot = std::filesystem::current_path() / "screenshots" / "table_page.png";
     std::filesystem::create_directories(shot.parent_path());
-    probe.screenshot(*window, shot);
-    EXPECT_GT(std::filesystem::file_size(shot), 5000u);
+    EXPECT_TRUE(wait_until([&] {
+        probe.screenshot(*window, shot);
+        return std::filesystem::file_size(shot) > 5000u;
+    }));
 }
 
 }  // namespace
@@ -186,9 +187,11 @@ TEST_P(StartScreen, ShowsLogoTextAndReceiverPictureWithoutReceiver) {
     const auto shot = std::filesystem::current_path() / "screenshots" /
                       (std::string("start_screen_") + GetParam().name + ".png");
     std::filesystem::create_directories(shot.parent_path());
-    std::this_thread::sleep_for(500ms);
-    probe.screenshot(*window, shot);
-    EXPECT_GT(std::filesystem::file_size(shot), 5000u);
+    // A blank window compresses to a few hundred bytes; wait for the drawn page.
+    EXPECT_TRUE(wait_until([&] {
+        probe.screenshot(*window, shot);
+        return std::filesystem::file_size(shot) > 5000u;
+    }));
     probe.request_close(*window);
     EXPECT_EQ(program.wait_for_exit(30s), 0);
 }
