@@ -425,7 +425,7 @@ def write_outputs(results, out):
 def plot(results, out):
     """A PNG of the latency distributions (cumulative, log time axis), drawn as SVG by ImageMagick."""
     import math
-    width, height, left, bottom, top, right = 900, 560, 70, 60, 30, 220
+    width, height, left, bottom, top, right = 960, 560, 70, 60, 30, 280
     low, high = 0.1, 100.0  # ms
 
     def x(ms):
@@ -445,7 +445,7 @@ def plot(results, out):
                      'stroke="#dddddd"/>')
         parts.append(f'<text x="{x(ms):.1f}" y="{height - bottom + 18}" font-size="12" '
                      f'text-anchor="middle">{ms:g}</text>')
-    for fraction in (0, 0.5, 0.9, 0.99, 1):
+    for fraction in (0, 0.25, 0.5, 0.75, 0.9, 1):
         parts.append(f'<line x1="{left}" y1="{y(fraction):.1f}" x2="{width - right}" '
                      f'y2="{y(fraction):.1f}" stroke="#dddddd"/>')
         parts.append(f'<text x="{left - 6}" y="{y(fraction) + 4:.1f}" font-size="12" '
