@@ -1,0 +1,511 @@
+#!/usr/bin/env python3
+"""End-to-end benchmark: step-to-key latency, CPU, memory and start-up of the program under Xvfb.
+
+Builds what it needs (Release), starts Xvfb, the program with a pseudo-terminal as its receiver
+and a recording X client holding the input focus, and writes a text table and a CSV (and, with
+--plot, a PNG of the latency distribution). Every instant is CLOCK_MONOTONIC.
+
+    bench/end_to_end.py [--out build/bench] [--steps 1000] [--cpu-seconds 20] [--plot]
+"""
+
+import argparse
+import csv
+import os
+import queue
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import tty
+
+PROJECT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(PROJECT, "build", "bench-release")
+TARGETS = ["treadgrid-connect", "treadgrid_connect_pty", "x_key_recorder", "floor_reference",
+           "bare_window", "first_frame_watch"]
+
+FRAME_RATE = 115200 / 10 / 17  # frames per second at the receiver's line rate
+STREAMING_PLATES = 20
+KEYSYM_A = 0x61
+KEY_TIMEOUT_S = 2.0
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def program_path(name):
+    if name in ("treadgrid_connect_pty", "x_key_recorder"):
+        return os.path.join(BUILD, "tests", "tools", name)
+    if name == "treadgrid-connect":
+        return os.path.join(BUILD, name)
+    return os.path.join(BUILD, "bench", name)
+
+
+def build():
+    # GCC 12 reports a false maybe-uninitialized in the test helpers at -O3; it stays a warning here.
+    subprocess.run(["cmake", "-S", PROJECT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DCMAKE_CXX_FLAGS=-Wno-error=maybe-uninitialized"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "--target", *TARGETS], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def frame(module_id, readings, receiver_id=1):
+    return bytes([0xFD, receiver_id >> 8, receiver_id & 0xFF, module_id >> 8, module_id & 0xFF,
+                  0, 0, 0x11, 0, *readings])
+
+
+STEP_DOWN = frame(1, [250, 0, 0, 0, 0, 0, 0, 0])
+STEP_UP = frame(1, [20, 0, 0, 0, 0, 0, 0, 0])
+IDLE_PLATES = [frame(2 + i, [50] * 8) for i in range(STREAMING_PLATES)]
+
+
+class Xvfb:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        # -br: a black root, which the first-frame probe tells from a drawn frame.
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-r", "-br", "-nolisten", "tcp",
+             "-screen", "0", "1280x1024x24"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.display = ":" + numbers.readline().strip()
+
+    def stop(self):
+        stop(self.process)
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class PseudoTerminal:
+    """The receiver: the benchmark writes frames to the master; the program reads the slave."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        # Raw before the program opens it, so nothing is echoed back into the master.
+        tty.setraw(self.slave)
+        self.path = os.ttyname(self.slave)
+        self.lock = threading.Lock()
+
+    def write(self, data):
+        with self.lock:
+            os.write(self.master, data)
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
+
+
+class Streamer:
+    """The other plates, round robin at the full line rate, until stopped."""
+
+    def __init__(self, terminal):
+        self.terminal = terminal
+        self.running = threading.Event()
+        self.thread = None
+        self.sent = 0
+
+    def __enter__(self):
+        self.running.set()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.running.clear()
+        self.thread.join()
+
+    def run(self):
+        period_ns = int(1e9 / FRAME_RATE)
+        start = time.monotonic_ns()
+        while self.running.is_set():
+            due = start + self.sent * period_ns
+            now = time.monotonic_ns()
+            if due > now:
+                time.sleep((due - now) / 1e9)
+                continue
+            self.terminal.write(IDLE_PLATES[self.sent % STREAMING_PLATES])
+            self.sent += 1
+
+
+class Recorder:
+    """The X client holding the focus; its key events arrive on a queue."""
+
+    def __init__(self, display):
+        self.process = subprocess.Popen([program_path("x_key_recorder"), display],
+                                        stdout=subprocess.PIPE, text=True)
+        ready = self.process.stdout.readline().split()
+        if not ready or ready[0] != "ready":
+            raise RuntimeError("the key recorder did not start")
+        self.window = ready[1]
+        self.keys = queue.Queue()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.process.stdout:
+            kind, keysym, ns = line.split()[:3]
+            self.keys.put((kind, int(keysym, 16), int(ns)))
+
+    def next(self, timeout=KEY_TIMEOUT_S):
+        try:
+            return self.keys.get(timeout=timeout)
+        except queue.Empty:
+            return None
+
+    def drain(self):
+        while not self.keys.empty():
+            self.keys.get_nowait()
+
+    def stop(self):
+        stop(self.process)
+
+
+def wait_for_key(recorder, kind, deadline_s=KEY_TIMEOUT_S):
+    """The instant of the next matching key event, or None; other events are skipped."""
+    end = time.monotonic() + deadline_s
+    while (left := end - time.monotonic()) > 0:
+        key = recorder.next(left)
+        if key is None:
+            return None
+        if key[0] == kind and key[1] == KEYSYM_A:
+            return key[2]
+    return None
+
+
+def measure_latency(terminal, recorder, steps, rng):
+    """Write-to-KeyPress and write-to-KeyRelease, in nanoseconds, plus the count of lost keys."""
+    presses, releases, lost = [], [], 0
+    for _ in range(steps):
+        for data, kind, samples in ((STEP_DOWN, "press", presses), (STEP_UP, "release", releases)):
+            time.sleep(rng.uniform(0.020, 0.200))
+            written = time.monotonic_ns()
+            terminal.write(data)
+            arrived = wait_for_key(recorder, kind)
+            if arrived is None:
+                lost += 1
+            else:
+                samples.append(arrived - written)
+    return presses, releases, lost
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def memory_kib(pid, name):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def measure_cpu(pid, seconds):
+    """CPU time used in the next `seconds`, as a percentage of one core."""
+    start_ticks, start = cpu_ticks(pid), time.monotonic()
+    time.sleep(seconds)
+    used = (cpu_ticks(pid) - start_ticks) / CLOCK_TICKS
+    return 100.0 * used / (time.monotonic() - start)
+
+
+def launch(display, argv, cwd):
+    """Starts a windowed program; returns it with its exec-to-mapped and exec-to-drawn times."""
+    probe = subprocess.Popen([program_path("first_frame_watch"), display], stdout=subprocess.PIPE,
+                             text=True)
+    if probe.stdout.readline().strip() != "ready":
+        raise RuntimeError("the first-frame probe did not start")
+    env = dict(os.environ, DISPLAY=display)
+    started = time.monotonic_ns()
+    process = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL)
+    mapped = int(probe.stdout.readline().split()[1])
+    drawn = int(probe.stdout.readline().split()[1])
+    probe.wait()
+    return process, (mapped - started) / 1e6, (drawn - started) / 1e6
+
+
+def percentile(samples, fraction):
+    ordered = sorted(samples)
+    if not ordered:
+        return float("nan")
+    rank = max(0, min(len(ordered) - 1, int(fraction * len(ordered) + 0.999999) - 1))
+    return ordered[rank]
+
+
+def settle(seconds=2.0):
+    time.sleep(seconds)
+
+
+class Results:
+    def __init__(self):
+        self.rows = []  # (measure, program, condition, statistic, value, unit)
+        self.samples = {}  # (program, condition, event) -> nanoseconds
+
+    def add(self, measure, program, condition, statistic, value, unit):
+        self.rows.append((measure, program, condition, statistic, value, unit))
+
+    def add_latency(self, program, condition, presses, releases, lost):
+        for event, samples in (("press", presses), ("release", releases)):
+            self.samples[(program, condition, event)] = samples
+            for name, fraction in (("p50", 0.5), ("p90", 0.9), ("p99", 0.99), ("max", 1.0)):
+                self.add("latency_" + event, program, condition, name,
+                         percentile(samples, fraction) / 1e6, "ms")
+        self.add("latency_lost", program, condition, "count", lost, "keys")
+
+    def value(self, measure, program, condition, statistic):
+        for row in self.rows:
+            if row[:4] == (measure, program, condition, statistic):
+                return row[4]
+        return float("nan")
+
+
+def run_bare_window(xvfb, results, workdir, cpu_seconds, launches):
+    startups = []
+    for _ in range(launches):
+        process, mapped, drawn = launch(xvfb.display, [program_path("bare_window")], workdir)
+        startups.append(drawn)
+        settle()
+        if len(startups) == launches:
+            results.add("cpu", "bare_window", "idle", "percent", measure_cpu(process.pid, cpu_seconds), "%")
+            results.add("memory", "bare_window", "idle", "VmHWM", memory_kib(process.pid, "VmHWM") / 1024, "MiB")
+            results.add("memory", "bare_window", "idle", "VmRSS", memory_kib(process.pid, "VmRSS") / 1024, "MiB")
+        stop(process)
+    results.add("startup", "bare_window", "exec_to_first_frame", "median", percentile(startups, 0.5), "ms")
+
+
+def run_program_without_receiver(xvfb, results, workdir, cpu_seconds, launches):
+    startups, mapped_times = [], []
+    for _ in range(launches):
+        process, mapped, drawn = launch(xvfb.display, [program_path("treadgrid-connect")], workdir)
+        startups.append(drawn)
+        mapped_times.append(mapped)
+        settle()
+        if len(startups) == launches:
+            results.add("cpu", "treadgrid-connect", "no_receiver", "percent",
+                        measure_cpu(process.pid, cpu_seconds), "%")
+            results.add("memory", "treadgrid-connect", "no_receiver", "VmHWM",
+                        memory_kib(process.pid, "VmHWM") / 1024, "MiB")
+        stop(process)
+    results.add("startup", "treadgrid-connect", "exec_to_window_mapped", "median",
+                percentile(mapped_times, 0.5), "ms")
+    results.add("startup", "treadgrid-connect", "exec_to_first_frame", "median",
+                percentile(startups, 0.5), "ms")
+
+
+def run_program_with_receiver(xvfb, results, workdir, cpu_seconds, steps, rng):
+    terminal = PseudoTerminal()
+    name = "treadgrid-connect"
+    process, _, _ = launch(xvfb.display, [program_path("treadgrid_connect_pty"), terminal.path], workdir)
+    recorder = Recorder(xvfb.display)
+    try:
+        settle()
+        results.add("cpu", name, "receiver_silent", "percent", measure_cpu(process.pid, cpu_seconds), "%")
+        results.add("memory", name, "receiver_silent", "VmHWM", memory_kib(process.pid, "VmHWM") / 1024, "MiB")
+
+        # The stepping plate becomes known (and gets its key, 'a') before the first step.
+        terminal.write(STEP_UP)
+        settle(0.5)
+        recorder.drain()
+        results.add_latency(name, "isolated", *measure_latency(terminal, recorder, steps, rng))
+
+        with Streamer(terminal) as streamer:
+            settle()
+            recorder.drain()
+            results.add("cpu", name, "streaming", "percent", measure_cpu(process.pid, cpu_seconds), "%")
+            results.add("memory", name, "streaming", "VmHWM", memory_kib(process.pid, "VmHWM") / 1024, "MiB")
+            streamed_since = (streamer.sent, time.monotonic())
+            results.add_latency(name, "streaming", *measure_latency(terminal, recorder, steps, rng))
+            rate = (streamer.sent - streamed_since[0]) / (time.monotonic() - streamed_since[1])
+            results.add("stream_rate", name, "streaming", "frames_per_s", rate, "1/s")
+        if process.poll() is not None:
+            raise RuntimeError("the program ended during the benchmark")
+    finally:
+        recorder.stop()
+        stop(process)
+        terminal.close()
+
+
+def run_floor(xvfb, results, steps, rng):
+    terminal = PseudoTerminal()
+    name = "floor_reference"
+    floor = subprocess.Popen([program_path("floor_reference"), terminal.path, xvfb.display],
+                             stdout=subprocess.PIPE, text=True)
+    recorder = Recorder(xvfb.display)
+    try:
+        if floor.stdout.readline().strip() != "ready":
+            raise RuntimeError("the floor reference did not start")
+        results.add_latency(name, "isolated", *measure_latency(terminal, recorder, steps, rng))
+        with Streamer(terminal):
+            settle()
+            recorder.drain()
+            results.add_latency(name, "streaming", *measure_latency(terminal, recorder, steps, rng))
+    finally:
+        recorder.stop()
+        stop(floor)
+        terminal.close()
+
+
+def targets(results):
+    """(what, figure, target, met) for every target of the benchmark."""
+    program, floor = "treadgrid-connect", "floor_reference"
+    rows = []
+    for event in ("press", "release"):
+        for statistic, limit in (("p50", 0.5), ("p99", 2.0)):
+            added = (results.value("latency_" + event, program, "isolated", statistic)
+                     - results.value("latency_" + event, floor, "isolated", statistic))
+            rows.append((f"isolated {event} {statistic} above floor", f"{added:.2f} ms",
+                         f"<= {limit} ms", added <= limit))
+        p99 = results.value("latency_" + event, program, "streaming", "p99")
+        rows.append((f"streaming {event} p99", f"{p99:.2f} ms", "<= 6 ms", p99 <= 6.0))
+    for condition, limit in (("no_receiver", 0.2), ("receiver_silent", 1.0), ("streaming", 25.0)):
+        cpu = results.value("cpu", program, condition, "percent")
+        rows.append((f"CPU {condition}", f"{cpu:.2f} %", f"<= {limit} %", cpu <= limit))
+    bare = results.value("memory", "bare_window", "idle", "VmHWM")
+    peak = max(results.value("memory", program, c, "VmHWM")
+               for c in ("no_receiver", "receiver_silent", "streaming"))
+    rows.append(("peak RSS above bare window", f"{peak - bare:.1f} MiB", "<= 15 MiB",
+                 peak - bare <= 15.0))
+    return rows
+
+
+def text_table(results):
+    lines = ["latency, write to key event at the recording client (ms)",
+             f"{'program':<18} {'condition':<10} {'event':<8} {'p50':>7} {'p90':>7} {'p99':>7} "
+             f"{'max':>7} {'lost':>5}"]
+    for program in ("floor_reference", "treadgrid-connect"):
+        for condition in ("isolated", "streaming"):
+            for event in ("press", "release"):
+                figures = [results.value("latency_" + event, program, condition, s)
+                           for s in ("p50", "p90", "p99", "max")]
+                lost = results.value("latency_lost", program, condition, "count")
+                lines.append(f"{program:<18} {condition:<10} {event:<8} "
+                             + " ".join(f"{f:7.2f}" for f in figures) + f" {lost:5.0f}")
+    lines += ["", f"{'measure':<44} {'value':>10}"]
+    for measure, program, condition, statistic, value, unit in results.rows:
+        if measure.startswith("latency"):
+            continue
+        label = f"{measure} {program} {condition}"
+        lines.append(f"{label:<44} {value:10.2f} {unit} ({statistic})")
+    lines += ["", f"{'target':<36} {'figure':>10} {'target':>10}  met"]
+    for what, figure, target, met in targets(results):
+        lines.append(f"{what:<36} {figure:>10} {target:>10}  {'yes' if met else 'NO'}")
+    return "\n".join(lines) + "\n"
+
+
+def write_outputs(results, out):
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "end_to_end.csv"), "w", newline="") as table:
+        writer = csv.writer(table)
+        writer.writerow(["measure", "program", "condition", "statistic", "value", "unit"])
+        for row in results.rows:
+            writer.writerow([*row[:4], f"{row[4]:.4f}" if isinstance(row[4], float) else row[4], row[5]])
+    with open(os.path.join(out, "end_to_end_samples.csv"), "w", newline="") as samples:
+        writer = csv.writer(samples)
+        writer.writerow(["program", "condition", "event", "latency_ns"])
+        for (program, condition, event), values in results.samples.items():
+            for value in values:
+                writer.writerow([program, condition, event, value])
+    report = text_table(results)
+    with open(os.path.join(out, "end_to_end.txt"), "w") as text:
+        text.write(report)
+    return report
+
+
+def plot(results, out):
+    """A PNG of the latency distributions (cumulative, log time axis), drawn as SVG by ImageMagick."""
+    import math
+    width, height, left, bottom, top, right = 960, 560, 70, 60, 30, 280
+    low, high = 0.1, 100.0  # ms
+
+    def x(ms):
+        ms = min(max(ms, low), high)
+        return left + (width - left - right) * math.log10(ms / low) / math.log10(high / low)
+
+    def y(fraction):
+        return top + (height - top - bottom) * (1 - fraction)
+
+    colors = {("floor_reference", "isolated"): "#888888", ("floor_reference", "streaming"): "#444444",
+              ("treadgrid-connect", "isolated"): "#1f77b4",
+              ("treadgrid-connect", "streaming"): "#d62728"}
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}">',
+             f'<rect width="{width}" height="{height}" fill="white"/>']
+    for ms in (0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100):
+        parts.append(f'<line x1="{x(ms):.1f}" y1="{top}" x2="{x(ms):.1f}" y2="{height - bottom}" '
+                     'stroke="#dddddd"/>')
+        parts.append(f'<text x="{x(ms):.1f}" y="{height - bottom + 18}" font-size="12" '
+                     f'text-anchor="middle">{ms:g}</text>')
+    for fraction in (0, 0.25, 0.5, 0.75, 0.9, 1):
+        parts.append(f'<line x1="{left}" y1="{y(fraction):.1f}" x2="{width - right}" '
+                     f'y2="{y(fraction):.1f}" stroke="#dddddd"/>')
+        parts.append(f'<text x="{left - 6}" y="{y(fraction) + 4:.1f}" font-size="12" '
+                     f'text-anchor="end">{fraction:g}</text>')
+    parts.append(f'<text x="{(left + width - right) / 2}" y="{height - 15}" font-size="13" '
+                 'text-anchor="middle">write to KeyPress/KeyRelease (ms, log scale)</text>')
+    legend = top
+    for (program, condition), color in colors.items():
+        for event, dash in (("press", ""), ("release", ' stroke-dasharray="5,3"')):
+            samples = sorted(results.samples.get((program, condition, event), []))
+            if not samples:
+                continue
+            points = " ".join(f"{x(v / 1e6):.1f},{y((i + 1) / len(samples)):.1f}"
+                              for i, v in enumerate(samples))
+            parts.append(f'<polyline points="{points}" fill="none" stroke="{color}" '
+                         f'stroke-width="1.5"{dash}/>')
+            parts.append(f'<line x1="{width - right + 10}" y1="{legend}" x2="{width - right + 35}" '
+                         f'y2="{legend}" stroke="{color}" stroke-width="2"{dash}/>')
+            parts.append(f'<text x="{width - right + 40}" y="{legend + 4}" font-size="11">'
+                         f'{program} {condition} {event}</text>')
+            legend += 18
+    parts.append("</svg>")
+    svg = os.path.join(out, "end_to_end_latency.svg")
+    with open(svg, "w") as picture:
+        picture.write("\n".join(parts))
+    subprocess.run(["convert", svg, os.path.join(out, "end_to_end_latency.png")], check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=os.path.join(PROJECT, "build", "bench"))
+    parser.add_argument("--steps", type=int, default=1000)
+    parser.add_argument("--cpu-seconds", type=float, default=20.0)
+    parser.add_argument("--launches", type=int, default=5, help="start-up launches per program")
+    parser.add_argument("--plot", action="store_true", help="also draw the latency distribution")
+    parser.add_argument("--no-build", action="store_true")
+    options = parser.parse_args()
+
+    for tool in ("Xvfb", "cmake") + (("convert",) if options.plot else ()):
+        if shutil.which(tool) is None:
+            sys.exit(f"end_to_end: {tool} is missing; run scripts/setup.sh")
+    if not options.no_build:
+        build()
+    sys.setswitchinterval(0.0005)
+    rng = random.Random(9)
+    results = Results()
+    xvfb = Xvfb()
+    try:
+        with tempfile.TemporaryDirectory(prefix="treadgrid_bench_") as workdir:
+            run_bare_window(xvfb, results, workdir, options.cpu_seconds, options.launches)
+            run_program_without_receiver(xvfb, results, workdir, options.cpu_seconds, options.launches)
+            run_program_with_receiver(xvfb, results, workdir, options.cpu_seconds, options.steps, rng)
+            run_floor(xvfb, results, options.steps, rng)
+    finally:
+        xvfb.stop()
+    print(write_outputs(results, options.out), end="")
+    if options.plot:
+        plot(results, options.out)
+    print(f"results in {options.out}")
+
+
+if __name__ == "__main__":
+    main()
