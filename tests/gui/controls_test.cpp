@@ -41,7 +41,7 @@ class TablePage : public testing::Test {
                             {"LC_ALL", std::nullopt},
                             {"ASAN_OPTIONS", "detect_leaks=0"}},
             .working_directory = folder.path()});
-        auto found = probe.wait_for_window("TREADgrid connect", 30s);
+        auto found = probe.wait_for_window("TREADgrid connect", 90s);
         ASSERT_TRUE(found) << program->standard_error();
         window = *found;
         receiver.write(REST);

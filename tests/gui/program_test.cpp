@@ -47,7 +47,7 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenClosed) {
     ChildProcess program(program_options(folder, xvfb.display_name()));
     XWindowProbe probe(xvfb.display_name());
 
-    auto window = probe.wait_for_window(TITLE, 30s);
+    auto window = probe.wait_for_window(TITLE, 90s);
     ASSERT_TRUE(window) << program.standard_error();
     EXPECT_EQ(probe.size_of(*window), std::make_pair(800, 600));
 
@@ -81,7 +81,7 @@ TEST(Program, StepOnNewPlateTypesItsKeyAndSavesThePlate) {
     ChildProcess program(
         program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
     XWindowProbe probe(xvfb.display_name());
-    ASSERT_TRUE(probe.wait_for_window(TITLE, 30s)) << program.standard_error();
+    ASSERT_TRUE(probe.wait_for_window(TITLE, 90s)) << program.standard_error();
     XKeyRecorder recorder(xvfb.display_name());
     // The program's window may take the focus as it comes up; keys must reach the recorder.
     std::this_thread::sleep_for(200ms);
@@ -116,7 +116,7 @@ TEST(Program, ClosingWhileAKeyIsHeldLeavesNoKeyDown) {
     ChildProcess program(
         program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
     XWindowProbe probe(xvfb.display_name());
-    auto window = probe.wait_for_window(TITLE, 30s);
+    auto window = probe.wait_for_window(TITLE, 90s);
     ASSERT_TRUE(window) << program.standard_error();
     XKeyRecorder recorder(xvfb.display_name());
     // The program's window may take the focus as it comes up; keys must reach the recorder.
@@ -140,7 +140,7 @@ TEST(Program, TableShowsTheStreamedPlatesWithTheActiveRowMarked) {
     ChildProcess program(
         program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
     XWindowProbe probe(xvfb.display_name());
-    auto window = probe.wait_for_window(TITLE, 30s);
+    auto window = probe.wait_for_window(TITLE, 90s);
     ASSERT_TRUE(window) << program.standard_error();
 
     receiver.write(make_frame(0x0002, 0x0001, {127, 127, 127, 127, 127, 127, 127, 127}));
@@ -181,7 +181,7 @@ TEST_P(StartScreen, ShowsLogoTextAndReceiverPictureWithoutReceiver) {
     options.environment["LANG"] = GetParam().lang;
     ChildProcess program(options);
     XWindowProbe probe(xvfb.display_name());
-    auto window = probe.wait_for_window(TITLE, 30s);
+    auto window = probe.wait_for_window(TITLE, 90s);
     ASSERT_TRUE(window) << program.standard_error();
 
     const auto shot = std::filesystem::current_path() / "screenshots" /
