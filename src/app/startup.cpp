@@ -25,9 +25,12 @@ std::optional<std::string> run_app(const SensorLinkStarter& start_sensor_link) {
         const TreadGridConfig saved = TreadGridConfig::load_or_default(CONFIG_FILE_NAME);
         add_offline_plates(*shared.sensors->lock(), saved);
     }
-    auto [key_sender, key_events] = make_key_channel();
+    // Not a structured binding: the lambda below captures the receiver, and clang 14 cannot
+    // capture bindings.
+    std::pair<KeySender, KeyReceiver> key_channel = make_key_channel();
+    KeyReceiver& key_events = key_channel.second;
     start_sensor_link(shared.sensors, make_status_callback(shared.connected, shared.context_slot),
-                      std::nullopt, shared.simulation_enabled, key_sender);
+                      std::nullopt, shared.simulation_enabled, key_channel.first);
 
     WindowOptions options;
     options.icon = decode_window_icon();

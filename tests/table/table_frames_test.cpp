@@ -221,9 +221,11 @@ TEST(TableWatermark, CentredAtHalfTheWidthAndFiveSixthsOfTheHeightWhereverTheReg
     HeadlessImGui ui;
     const std::vector<std::uint8_t> pixels(150 * 86 * 4, 255);
     const TextureHandle logo = ui.textures().upload("treadgrid_logo_light_theme", 150, 86, pixels);
-    for (const auto& [position, size] :
+    for (const auto& placement :
          {std::pair{ImVec2{0, 0}, ImVec2{800, 600}}, std::pair{ImVec2{120, 70}, ImVec2{500, 400}},
           std::pair{ImVec2{300, 10}, ImVec2{100, 580}}}) {
+        const ImVec2 position = placement.first;
+        const ImVec2 size = placement.second;
         ImVec2 region;
         ui.frame([&](const FrameContext&) {
             ImGui::SetNextWindowPos(position);
