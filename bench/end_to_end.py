@@ -61,6 +61,11 @@ STEP_UP = frame(1, [20, 0, 0, 0, 0, 0, 0, 0])
 IDLE_PLATES = [frame(2 + i, [50] * 8) for i in range(STREAMING_PLATES)]
 
 
+def changing_plate(index, sent):
+    """Readings that move every frame but stay below every threshold, as a real floor's do."""
+    return frame(2 + index, [(sent * 7 + field * 13) % 150 for field in range(8)])
+
+
 class Xvfb:
     def __init__(self):
         read_end, write_end = os.pipe()
@@ -109,8 +114,9 @@ class PseudoTerminal:
 class Streamer:
     """The other plates, round robin at the full line rate, until stopped."""
 
-    def __init__(self, terminal):
+    def __init__(self, terminal, changing=False):
         self.terminal = terminal
+        self.changing = changing
         self.running = threading.Event()
         self.thread = None
         self.sent = 0
@@ -134,7 +140,9 @@ class Streamer:
             if due > now:
                 time.sleep((due - now) / 1e9)
                 continue
-            self.terminal.write(IDLE_PLATES[self.sent % STREAMING_PLATES])
+            index = self.sent % STREAMING_PLATES
+            self.terminal.write(changing_plate(index, self.sent) if self.changing
+                                else IDLE_PLATES[index])
             self.sent += 1
 
 
@@ -328,6 +336,13 @@ def run_program_with_receiver(xvfb, results, workdir, cpu_seconds, steps, rng):
             results.add_latency(name, "streaming", *measure_latency(terminal, recorder, steps, rng))
             rate = (streamer.sent - streamed_since[0]) / (time.monotonic() - streamed_since[1])
             results.add("stream_rate", name, "streaming", "frames_per_s", rate, "1/s")
+        # Constant readings leave the picture as it is; moving ones change it in every frame.
+        with Streamer(terminal, changing=True):
+            settle()
+            results.add("cpu", name, "streaming_changing", "percent",
+                        measure_cpu(process.pid, cpu_seconds), "%")
+            results.add("memory", name, "streaming_changing", "VmHWM",
+                        memory_kib(process.pid, "VmHWM") / 1024, "MiB")
         if process.poll() is not None:
             raise RuntimeError("the program ended during the benchmark")
     finally:
@@ -368,12 +383,13 @@ def targets(results):
                          f"<= {limit} ms", added <= limit))
         p99 = results.value("latency_" + event, program, "streaming", "p99")
         rows.append((f"streaming {event} p99", f"{p99:.2f} ms", "<= 6 ms", p99 <= 6.0))
-    for condition, limit in (("no_receiver", 0.2), ("receiver_silent", 1.0), ("streaming", 25.0)):
+    for condition, limit in (("no_receiver", 0.2), ("receiver_silent", 1.0), ("streaming", 25.0),
+                             ("streaming_changing", 25.0)):
         cpu = results.value("cpu", program, condition, "percent")
         rows.append((f"CPU {condition}", f"{cpu:.2f} %", f"<= {limit} %", cpu <= limit))
     bare = results.value("memory", "bare_window", "idle", "VmHWM")
     peak = max(results.value("memory", program, c, "VmHWM")
-               for c in ("no_receiver", "receiver_silent", "streaming"))
+               for c in ("no_receiver", "receiver_silent", "streaming", "streaming_changing"))
     rows.append(("peak RSS above bare window", f"{peak - bare:.1f} MiB", "<= 15 MiB",
                  peak - bare <= 15.0))
     return rows

@@ -40,8 +40,8 @@ TREADgridConnect::TREADgridConnect(const CreationContext& creation, const Shared
     *shared.context_slot->lock() = creation.repaint;
     config_ = TreadGridConfig::load_or_default(config_path_);
     CURRENT_LANGUAGE = config_.language;
-    // A key event must not wait for a frame that nothing else would bring.
-    key_events_.set_on_send([repaint = creation.repaint] { repaint.request_repaint(); });
+    // A key event must not wait for a frame: each one wakes the event loop, which drains.
+    key_events_.set_on_send([wake_up = creation.wake_up] { wake_up.request_wake_up(); });
     key_injector_ = create_required_injector();
     key_drain_ = KeyDrain(std::chrono::steady_clock::now());
 }
@@ -52,7 +52,9 @@ TREADgridConnect::~TREADgridConnect() {
 
 void TREADgridConnect::update(const FrameContext& frame) {
     apply_text_colors(frame.dark);
-    drain_key_events(frame);
+    // Events this drain leaves queued were seen by on_wake_up, which asked for its next call,
+    // or arrived later and woke the loop themselves.
+    drain_key_events(std::chrono::steady_clock::now());
 
     auto sensors = sensors_->lock();
     if (merge_live_plates(*sensors, config_, processed_live_ids_)) config_.auto_save(config_path_);
@@ -61,23 +63,32 @@ void TREADgridConnect::update(const FrameContext& frame) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(viewport->WorkSize);
+    // The window is cleared in the panel's background colour, so the panel paints none: a
+    // second fill of the whole window doubled the cost of a frame in software rendering.
     constexpr ImGuiWindowFlags central_panel =
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-        ImGuiWindowFlags_NoBringToFrontOnFocus;
+        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground;
     ImGui::Begin("central_panel", nullptr, central_panel);
     show_central_content(frame, *sensors);
     ImGui::End();
 }
 
-void TREADgridConnect::drain_key_events(const FrameContext& frame) {
-    const auto now = std::chrono::steady_clock::now();
+std::optional<WindowApp::Clock::time_point> TREADgridConnect::on_wake_up(Clock::time_point now) {
+    // Only a wake-up with keys waiting drains: an empty drain here would restart the 5 ms and
+    // hold back a step that comes just after it.
+    if (!key_events_.has_pending()) return std::nullopt;
+    return drain_key_events(now);
+}
+
+std::optional<WindowApp::Clock::time_point> TREADgridConnect::drain_key_events(
+    Clock::time_point now) {
     if (!key_injector_ && now - key_drain_.last_key_poll() >= KEY_POLL_INTERVAL) {
         try {
             key_injector_ = create_key_injector();
         } catch (const std::exception&) {
         }
     }
-    if (auto wake = key_drain_.drain(now, key_events_, key_injector_.get())) frame.wake_at(*wake);
+    return key_drain_.drain(now, key_events_, key_injector_.get());
 }
 
 void TREADgridConnect::show_central_content(const FrameContext& frame, SensorList& sensors) {

@@ -27,9 +27,11 @@ class TREADgridConnect : public WindowApp {
     ~TREADgridConnect() override;
 
     void update(const FrameContext& frame) override;
+    // Injects queued keys between frames too, so a step never waits for a frame to be drawn.
+    std::optional<Clock::time_point> on_wake_up(Clock::time_point now) override;
 
   private:
-    void drain_key_events(const FrameContext& frame);
+    std::optional<Clock::time_point> drain_key_events(Clock::time_point now);
     void show_central_content(const FrameContext& frame, SensorList& sensors);
 
     SharedSensors sensors_;

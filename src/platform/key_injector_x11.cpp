@@ -238,6 +238,9 @@ class X11KeyInjector final : public KeyInjector {
         if (key.shift) fake(shift_keycode_, true);
         fake(key.keycode, down);
         if (key.shift) fake(shift_keycode_, false);
+        // Waits until the server has taken the key, so that the frame drawn next (a large
+        // image on another connection) cannot get ahead of it.
+        XSync(display_, False);
     }
 
     // Notes layout and group changes since the last look, without waiting.

@@ -11,6 +11,7 @@ GlTextureUploader::~GlTextureUploader() { *context_alive_ = false; }
 TextureHandle GlTextureUploader::upload(const std::string& name, int width, int height,
                                         std::span<const std::uint8_t> rgba) {
     check_texture_pixels(width, height, rgba);
+    ++uploads_;
 
     GLint previous_texture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);

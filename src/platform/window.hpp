@@ -1,6 +1,7 @@
 #pragma once
 // The native window: runs one window with its OpenGL context and Dear ImGui, and calls the
-// application once per frame. Frames come only from input, repaint requests and wake-ups.
+// application once per frame. Frames come only from input and repaint requests; repaint-only
+// frames come at most once per display refresh.
 
 #include <imgui.h>
 
@@ -15,7 +16,7 @@
 
 #include "platform/texture_uploader.hpp"
 
-class RepaintChannel;
+class WakeChannel;
 
 struct WindowIcon {
     int width = 0;
@@ -34,11 +35,23 @@ struct WindowOptions {
 class RepaintRequester {
   public:
     RepaintRequester() = default;
-    explicit RepaintRequester(std::shared_ptr<RepaintChannel> channel);
+    explicit RepaintRequester(std::shared_ptr<WakeChannel> channel);
     void request_repaint() const;
 
   private:
-    std::shared_ptr<RepaintChannel> channel_;
+    std::shared_ptr<WakeChannel> channel_;
+};
+
+// Asks the event loop to call the application's on_wake_up soon, without drawing a frame.
+// Copyable and callable from any thread, like RepaintRequester.
+class WakeRequester {
+  public:
+    WakeRequester() = default;
+    explicit WakeRequester(std::shared_ptr<WakeChannel> channel);
+    void request_wake_up() const;
+
+  private:
+    std::shared_ptr<WakeChannel> channel_;
 };
 
 // Logical key codes as the keyboard layout names the key: a letter or digit key is its
@@ -56,8 +69,6 @@ struct KeyDown {
     bool gui = false;
 };
 
-using WakeAt = std::function<void(std::chrono::steady_clock::time_point)>;
-
 // What one frame gets besides the current ImGui context.
 struct FrameContext {
     std::span<const KeyDown> key_downs;  // this frame's key presses, oldest first
@@ -66,23 +77,33 @@ struct FrameContext {
     ImFont* heading_font = nullptr;  // 18 points
     TextureUploader& textures;
     RepaintRequester repaint;
-    WakeAt wake_at;  // a frame will begin at or after each instant given
 };
 
 class WindowApp {
   public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~WindowApp() = default;
     // Builds the frame with ImGui calls; the runner renders it after this returns.
     virtual void update(const FrameContext& frame) = 0;
+    // Called every time the event loop wakes up, frame or not, before any frame. Returns the
+    // instant at which it wants to be called again, if it does.
+    virtual std::optional<Clock::time_point> on_wake_up(Clock::time_point now) {
+        (void)now;
+        return std::nullopt;
+    }
 };
 
 struct CreationContext {
     RepaintRequester repaint;
+    WakeRequester wake_up;  // brings a call of on_wake_up
     TextureUploader& textures;
 };
 
 using AppCreator = std::function<std::unique_ptr<WindowApp>(const CreationContext&)>;
 
+// Each frame is drawn over the style's window background colour (ImGuiCol_WindowBg, opaque).
+// A frame that would look exactly like the one on screen is not drawn again.
 // Blocks until the window is closed. Returns nothing on a normal close, else what failed in
 // the window layer. An exception from the creator or from update() leaves through here after
 // the application object has been destroyed and the window shut down.

@@ -1,14 +1,16 @@
 #pragma once
-// Decides when the window draws: on input and repaint requests, a frame or two after them so
-// that ImGui's pop-ups and auto-fitted sizes settle, and at wake-ups the application asked for.
+// Decides when the window draws: at once on input, at most once per display refresh for repaint
+// requests, and a frame or two after either so that ImGui's pop-ups and auto-fitted sizes settle.
 
 #include <chrono>
 #include <optional>
-#include <set>
 
 class FramePacing {
   public:
     using Clock = std::chrono::steady_clock;
+
+    // `refresh_interval`: the shortest gap between two frames that no input asked for.
+    explicit FramePacing(Clock::duration refresh_interval);
 
     // How the event loop waits before the next frame: not at all, until an instant, or until an
     // event comes (neither set).
@@ -21,10 +23,9 @@ class FramePacing {
     // Called with what one wait brought; true when a frame is to be drawn now.
     bool frame_due(bool input, bool repaint, Clock::time_point now);
 
-    // A frame will begin at or after `at`, for each request.
-    void wake_at(Clock::time_point at);
-
   private:
-    int settle_frames_ = 0;
-    std::set<Clock::time_point> wakes_;
+    Clock::duration refresh_interval_;
+    std::optional<Clock::time_point> last_frame_;
+    int frames_after_input_ = 0;  // drawn at once
+    int paced_frames_ = 0;        // drawn no sooner than one refresh after the last frame
 };

@@ -14,10 +14,11 @@
 #include "platform/system_theme.hpp"
 #include "platform/texture_uploader_gl.hpp"
 #include "platform/window.hpp"
+#include "platform/window_draw_signature.hpp"
 #include "platform/window_fonts.hpp"
 #include "platform/window_frame_pacing.hpp"
-#include "platform/window_repaint.hpp"
 #include "platform/window_video_drivers.hpp"
+#include "platform/window_wake_channel.hpp"
 
 namespace {
 
@@ -142,14 +143,39 @@ struct EventBatch {
     bool quit = false;
     bool input = false;
     bool repaint = false;
+    bool window_changed = false;  // shown, exposed, resized: the picture must be drawn again
     std::optional<std::string> failure;
 };
 
-// Closes the repaint channel before SDL goes, so late requests from other threads do nothing.
+// Closes the channels before SDL goes, so late requests from other threads do nothing.
 struct ChannelCloser {
-    std::shared_ptr<RepaintChannel> channel;
-    ~ChannelCloser() { channel->close(); }
+    std::shared_ptr<WakeChannel> repaint;
+    std::shared_ptr<WakeChannel> wake_up;
+    ~ChannelCloser() {
+        repaint->close();
+        wake_up->close();
+    }
 };
+
+std::shared_ptr<WakeChannel> make_channel(Uint32 event_type) {
+    return std::make_shared<WakeChannel>([event_type] {
+        SDL_Event event{};
+        event.type = event_type;
+        SDL_PushEvent(&event);
+    });
+}
+
+Clock::duration refresh_interval(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int rate = SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+           (rate > 0 ? rate : 60);
+}
+
+FramePacing::Wait earliest(FramePacing::Wait wait, std::optional<Clock::time_point> at) {
+    if (at && !wait.poll && (!wait.until || *at < *wait.until)) wait.until = at;
+    return wait;
+}
 
 class NativeWindow {
   public:
@@ -157,37 +183,38 @@ class NativeWindow {
         : window_(create_window(title, options)),
           gl_(window_.get()),
           imgui_(window_.get(), gl_.get()),
-          repaint_event_(SDL_RegisterEvents(1)) {
-        if (repaint_event_ == static_cast<Uint32>(-1)) fail("cannot register the repaint event");
+          repaint_event_(SDL_RegisterEvents(2)),
+          wake_up_event_(repaint_event_ + 1) {
+        if (repaint_event_ == static_cast<Uint32>(-1)) fail("cannot register the wake-up events");
         // Shown only once ready, so it never appears blank or without its icon.
         SDL_ShowWindow(window_.get());
     }
 
     std::optional<std::string> run(const AppCreator& create_app) {
-        const auto channel = std::make_shared<RepaintChannel>([type = repaint_event_] {
-            SDL_Event event{};
-            event.type = type;
-            SDL_PushEvent(&event);
-        });
-        const ChannelCloser closer{channel};
-        const RepaintRequester repaint(channel);
+        const ChannelCloser channels{make_channel(repaint_event_), make_channel(wake_up_event_)};
+        const RepaintRequester repaint(channels.repaint);
         const auto theme = create_system_theme([repaint] { repaint.request_repaint(); });
         GlTextureUploader textures;
 
         bool dark = theme->prefers_dark();
         apply_look(dark);
-        FramePacing pacing;
-        const WakeAt wake_at = [&pacing](Clock::time_point at) { pacing.wake_at(at); };
+        FramePacing pacing(refresh_interval(window_.get()));
+        bool must_draw = true;
 
-        const std::unique_ptr<WindowApp> app = create_app(CreationContext{repaint, textures});
+        const std::unique_ptr<WindowApp> app =
+            create_app(CreationContext{repaint, WakeRequester(channels.wake_up), textures});
+        std::optional<Clock::time_point> app_wake_at;
         for (;;) {
             key_downs_.clear();
-            const EventBatch events = wait_for_events(pacing.next_wait());
+            const EventBatch events = wait_for_events(earliest(pacing.next_wait(), app_wake_at));
             if (events.failure) return events.failure;
             if (events.quit) return std::nullopt;
+            must_draw = must_draw || events.window_changed;
+            channels.wake_up->rearm();
+            app_wake_at = app->on_wake_up(Clock::now());
             if (!pacing.frame_due(events.input, events.repaint, Clock::now())) continue;
 
-            channel->begin_frame();
+            channels.repaint->rearm();
             if (theme->prefers_dark() != dark) {
                 dark = !dark;
                 apply_look(dark);
@@ -196,10 +223,16 @@ class NativeWindow {
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
             app->update(FrameContext{key_downs_, dark, imgui_.fonts().body, imgui_.fonts().heading,
-                                     textures, repaint, wake_at});
+                                     textures, repaint});
             ImGui::Render();
+            // A frame that looks like the one on screen is not drawn again: most repaints
+            // while plates stream change nothing visible, and drawing is most of the cost.
+            const DrawSignature signature = sign_draw(*ImGui::GetDrawData(), textures.uploads());
+            if (!must_draw && signature == last_drawn_) continue;
             render();
             SDL_GL_SwapWindow(window_.get());
+            last_drawn_ = signature;
+            must_draw = false;
         }
     }
 
@@ -231,17 +264,19 @@ class NativeWindow {
     }
 
     void take_event(const SDL_Event& event, EventBatch& batch) {
-        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == wake_up_event_) return;
         if (event.type == repaint_event_) {
             batch.repaint = true;
             return;
         }
+        ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
              event.window.windowID == SDL_GetWindowID(window_.get()))) {
             batch.quit = true;
             return;
         }
+        if (event.type == SDL_WINDOWEVENT) batch.window_changed = true;
         if (event.type == SDL_KEYDOWN) {
             const Uint16 mod = event.key.keysym.mod;
             key_downs_.push_back(KeyDown{event.key.keysym.sym, event.key.repeat != 0,
@@ -267,7 +302,9 @@ class NativeWindow {
     GlContext gl_;
     ImGuiRuntime imgui_;
     Uint32 repaint_event_;
+    Uint32 wake_up_event_;
     std::vector<KeyDown> key_downs_;
+    std::optional<DrawSignature> last_drawn_;
 };
 
 }  // namespace

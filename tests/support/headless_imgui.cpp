@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/window_repaint.hpp"
+#include "platform/window_wake_channel.hpp"
 
 namespace {
 
@@ -140,7 +140,7 @@ std::string_view trim_blanks(std::string_view text) {
 
 HeadlessImGui::HeadlessImGui(ImVec2 display_size)
     : context_(ImGui::CreateContext(&shared_fonts().atlas)),
-      repaint_channel_(std::make_shared<RepaintChannel>([count = repaint_wakeups_] { ++*count; })),
+      repaint_channel_(std::make_shared<WakeChannel>([count = repaint_wakeups_] { ++*count; })),
       repaint_(repaint_channel_) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -163,15 +163,12 @@ void HeadlessImGui::frame(const Body& body) {
         io.MouseDown[button] = mouse_down_[button];
     }
     const std::vector<KeyDown> keys = std::exchange(pending_keys_, {});
-    repaint_channel_->begin_frame();
+    repaint_channel_->rearm();
 
     ImGui::NewFrame();
-    const WakeAt wake_at = [this](std::chrono::steady_clock::time_point at) {
-        wake_requests_.push_back(at);
-    };
     try {
         body(FrameContext{keys, dark_, shared_fonts().fonts.body, shared_fonts().fonts.heading,
-                          textures_, repaint_, wake_at});
+                          textures_, repaint_});
     } catch (...) {
         // Leave the context usable: close what the body left open, then finish the frame.
         ImGui::ErrorCheckEndFrameRecover(nullptr);
@@ -238,4 +235,6 @@ std::optional<DrawnText> HeadlessImGui::find_text(std::string_view text) const {
 
 const WindowFonts& HeadlessImGui::fonts() const { return shared_fonts().fonts; }
 
-CreationContext HeadlessImGui::creation_context() { return CreationContext{repaint_, textures_}; }
+CreationContext HeadlessImGui::creation_context() {
+    return CreationContext{repaint_, wake_up_, textures_};
+}

@@ -17,7 +17,7 @@
 #include "platform/window_fonts.hpp"
 #include "support/fake_texture_uploader.hpp"
 
-class RepaintChannel;
+class WakeChannel;
 
 struct ScreenRect {
     ImVec2 min;
@@ -72,17 +72,14 @@ class HeadlessImGui {
     CreationContext creation_context();
     // Wake-ups the repaint requests would have brought the window's loop.
     int repaint_wakeups() const { return *repaint_wakeups_; }
-    const std::vector<std::chrono::steady_clock::time_point>& wake_requests() const {
-        return wake_requests_;
-    }
 
   private:
     ImGuiContext* context_;
     FakeTextureUploader textures_;
     std::shared_ptr<int> repaint_wakeups_ = std::make_shared<int>(0);
-    std::shared_ptr<RepaintChannel> repaint_channel_;
+    std::shared_ptr<WakeChannel> repaint_channel_;
     RepaintRequester repaint_;
-    std::vector<std::chrono::steady_clock::time_point> wake_requests_;
+    WakeRequester wake_up_;  // goes nowhere: no test runs an event loop here
     std::vector<KeyDown> pending_keys_;
     ImVec2 mouse_ = {-FLT_MAX, -FLT_MAX};
     bool mouse_down_[ImGuiMouseButton_COUNT] = {};

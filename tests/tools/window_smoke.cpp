@@ -1,24 +1,31 @@
 // Opens the real window with one label, so that the window tests can look at it from outside.
 // Argument: the window title. Environment:
 //   TREADGRID_SMOKE_FRAMES=N  ask for a frame from every frame, and close after frame N
-//   TREADGRID_SMOKE_WAKE_MS=M the first frame asks for a wake-up M ms later
+//   TREADGRID_SMOKE_WAKE_MS=M ask for one wake-up M ms after the first frame
+//   TREADGRID_SMOKE_WAKE_REQUEST=1 300 ms after the first frame, another thread requests a
+//                             wake-up; the next call of on_wake_up writes "woken by request"
 //   TREADGRID_SMOKE_ICON=1    a 16x16 opaque red window icon
 //   TREADGRID_SMOKE_THROW=1   the first update throws
-// Writes one line per frame ("frame <n> <ms since start>") and per key press
+// Writes one line per frame ("frame <n> <ms since start>"), per asked-for wake-up ("wake <ms>")
+// and per key press
 // ("key <code> repeat=<0|1> shift=<0|1> ctrl=<0|1> alt=<0|1> gui=<0|1>") to standard output.
 // Exit status: 0 closed, 1 window layer error ("Error: ..." on standard error), 101 exception.
 
 #include <SDL.h>
 #include <imgui.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/window.hpp"
 #include "support/gl_driver_pin.hpp"
@@ -34,22 +41,32 @@ int env_int(const char* name) {
 
 class SmokeApp final : public WindowApp {
   public:
-    ~SmokeApp() override { std::cout << "app destroyed" << std::endl; }
+    explicit SmokeApp(WakeRequester wake_up) : wake_up_(std::move(wake_up)) {}
+    ~SmokeApp() override {
+        if (requester_.joinable()) requester_.join();
+        std::cout << "app destroyed" << std::endl;
+    }
 
     void update(const FrameContext& frame) override {
         ++frames_;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
-        std::cout << "frame " << frames_ << " " << elapsed.count() << std::endl;
+        if (!first_frame_) {
+            first_frame_ = Clock::now();
+            if (env_int("TREADGRID_SMOKE_WAKE_REQUEST") != 0) {
+                requester_ = std::thread([this] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    wake_requested_ = true;
+                    wake_up_.request_wake_up();
+                });
+            }
+        }
+        std::cout << "frame " << frames_ << " " << milliseconds_since_start(Clock::now())
+                  << std::endl;
         for (const KeyDown& key : frame.key_downs) {
             std::cout << "key " << key.keycode << " repeat=" << key.repeat << " shift=" << key.shift
                       << " ctrl=" << key.ctrl << " alt=" << key.alt << " gui=" << key.gui
                       << std::endl;
         }
         if (env_int("TREADGRID_SMOKE_THROW") != 0) throw std::runtime_error("smoke update failed");
-        if (frames_ == 1 && env_int("TREADGRID_SMOKE_WAKE_MS") > 0) {
-            frame.wake_at(start_ + std::chrono::milliseconds(env_int("TREADGRID_SMOKE_WAKE_MS")));
-        }
 
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
@@ -66,9 +83,31 @@ class SmokeApp final : public WindowApp {
         }
     }
 
+    std::optional<Clock::time_point> on_wake_up(Clock::time_point now) override {
+        if (wake_requested_.exchange(false)) std::cout << "woken by request" << std::endl;
+        const int wake_ms = env_int("TREADGRID_SMOKE_WAKE_MS");
+        if (wake_ms <= 0 || woken_ || !first_frame_) return std::nullopt;
+        const Clock::time_point due = *first_frame_ + std::chrono::milliseconds(wake_ms);
+        if (now < due) return due;
+        woken_ = true;
+        std::cout << "wake "
+                  << milliseconds_since_start(now) - milliseconds_since_start(*first_frame_)
+                  << " after the first frame" << std::endl;
+        return std::nullopt;
+    }
+
   private:
+    long long milliseconds_since_start(Clock::time_point at) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(at - start_).count();
+    }
+
     Clock::time_point start_ = Clock::now();
     int frames_ = 0;
+    std::optional<Clock::time_point> first_frame_;
+    bool woken_ = false;
+    WakeRequester wake_up_;
+    std::atomic<bool> wake_requested_ = false;
+    std::thread requester_;
 };
 
 WindowOptions smoke_options() {
@@ -86,9 +125,9 @@ WindowOptions smoke_options() {
 int main(int argc, char** argv) {
     const std::string title = argc > 1 ? argv[1] : "window smoke";
     try {
-        const auto error = run_window(title, smoke_options(), [](const CreationContext&) {
+        const auto error = run_window(title, smoke_options(), [](const CreationContext& creation) {
             pin_loaded_gl_drivers();
-            return std::make_unique<SmokeApp>();
+            return std::make_unique<SmokeApp>(creation.wake_up);
         });
         if (error) {
             std::cerr << "Error: " << *error << std::endl;

@@ -96,17 +96,14 @@ TEST(HeadlessImGui, KeyPressesReachOnlyTheNextFrameInOrder) {
     EXPECT_EQ(seen, (std::vector<std::vector<std::int32_t>>{{'q', KEY_ESCAPE}, {}}));
 }
 
-TEST(HeadlessImGui, RecordsRepaintsWakeupsAndTheLook) {
+TEST(HeadlessImGui, RecordsRepaintsAndTheLook) {
     HeadlessImGui ui;
-    const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
     bool dark_seen = false;
     ui.frame([&](const FrameContext& frame) {
         frame.repaint.request_repaint();
         frame.repaint.request_repaint();
-        frame.wake_at(at);
     });
     EXPECT_EQ(ui.repaint_wakeups(), 1);
-    EXPECT_EQ(ui.wake_requests(), std::vector{at});
 
     const ImVec4 light_background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
     ui.set_dark(true);

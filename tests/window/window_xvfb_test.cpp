@@ -355,23 +355,39 @@ TEST_F(RealWindow, OpensAt800By600WithTitleAndIconAndClosesNormally) {
     EXPECT_THAT(smoke.out(), ::testing::HasSubstr("app destroyed\nclosed\n"));
 }
 
-TEST_F(RealWindow, FramesComeOnlyFromInputRepaintsAndWakeups) {
+TEST_F(RealWindow, FramesComeOnlyFromInputAndRepaintsAndWakeUpsDrawNone) {
     Smoke smoke(on_display({{"TREADGRID_SMOKE_WAKE_MS", "1000"}}), "smoke wakeups");
     XClient x(xvfb->display());
     x.wait_for_window("smoke wakeups");
 
-    // The frames after the window appeared settle well before the wake-up is due.
-    ASSERT_TRUE(eventually([&] {
-        const auto times = smoke.frame_times_ms();
-        return !times.empty() && times.back() >= 1000;
-    })) << smoke.out();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(eventually([&] { return !lines_starting(smoke.out(), "wake ").empty(); }))
+        << smoke.out();
+    const std::string wake = lines_starting(smoke.out(), "wake ").front();
+    EXPECT_GE(std::stoi(wake.substr(5)), 1000) << wake;
     const int settled = smoke.frames();
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(smoke.frames(), settled) << "frames while nothing happened:\n" << smoke.out();
+    EXPECT_EQ(smoke.out().rfind("frame "), smoke.out().rfind("frame ", smoke.out().find("wake ")))
+        << "the wake-up drew a frame:\n"
+        << smoke.out();
 
     x.move_pointer(200, 200);
     EXPECT_TRUE(eventually([&] { return smoke.frames() > settled; }));
+}
+
+TEST_F(RealWindow, WakeUpRequestedFromAnotherThreadIsAnsweredWithoutAFrame) {
+    Smoke smoke(on_display({{"TREADGRID_SMOKE_WAKE_REQUEST", "1"}}), "smoke requested wake-up");
+    XClient x(xvfb->display());
+    x.wait_for_window("smoke requested wake-up");
+    ASSERT_TRUE(eventually([&] {
+        return !lines_starting(smoke.out(), "woken by request").empty();
+    })) << smoke.out();
+    const std::string out = smoke.out();
+    EXPECT_EQ(out.rfind("frame "), out.rfind("frame ", out.find("woken by request")))
+        << "the wake-up drew a frame:\n"
+        << out;
+    x.ask_to_close(x.wait_for_window("smoke requested wake-up"));
+    EXPECT_EQ(smoke.wait_exit(), 0) << smoke.err();
 }
 
 TEST_F(RealWindow, RepaintRequestedDuringAFrameBringsTheNextOne) {

@@ -5,17 +5,16 @@
 #include <vector>
 
 #include "platform/window.hpp"
-#include "platform/window_repaint.hpp"
+#include "platform/window_wake_channel.hpp"
 
 namespace {
 
 struct CountingChannel {
     std::atomic<int> wakeups = 0;
-    std::shared_ptr<RepaintChannel> channel =
-        std::make_shared<RepaintChannel>([this] { ++wakeups; });
+    std::shared_ptr<WakeChannel> channel = std::make_shared<WakeChannel>([this] { ++wakeups; });
 };
 
-TEST(RepaintChannel, RequestsBeforeTheNextFrameCollapseIntoOneWakeup) {
+TEST(WakeChannel, RequestsBeforeTheNextFrameCollapseIntoOneWakeup) {
     CountingChannel counting;
     const RepaintRequester first(counting.channel);
     const RepaintRequester copy = first;
@@ -25,17 +24,17 @@ TEST(RepaintChannel, RequestsBeforeTheNextFrameCollapseIntoOneWakeup) {
     EXPECT_EQ(counting.wakeups, 1);
 }
 
-TEST(RepaintChannel, RequestWhileAFrameIsBuiltBringsAnotherFrame) {
+TEST(WakeChannel, RequestWhileAFrameIsBuiltBringsAnotherFrame) {
     CountingChannel counting;
     const RepaintRequester repaint(counting.channel);
     repaint.request_repaint();
-    counting.channel->begin_frame();
+    counting.channel->rearm();
     repaint.request_repaint();
     repaint.request_repaint();
     EXPECT_EQ(counting.wakeups, 2);
 }
 
-TEST(RepaintChannel, RequestsFromManyThreadsGiveOneWakeupPerFrame) {
+TEST(WakeChannel, RequestsFromManyThreadsGiveOneWakeupPerFrame) {
     CountingChannel counting;
     const RepaintRequester repaint(counting.channel);
     std::vector<std::thread> threads;
@@ -48,7 +47,7 @@ TEST(RepaintChannel, RequestsFromManyThreadsGiveOneWakeupPerFrame) {
     EXPECT_EQ(counting.wakeups, 1);
 }
 
-TEST(RepaintChannel, NothingHappensOnceTheWindowIsGoneOrWithoutOne) {
+TEST(WakeChannel, NothingHappensOnceTheWindowIsGoneOrWithoutOne) {
     CountingChannel counting;
     const RepaintRequester repaint(counting.channel);
     counting.channel->close();
