@@ -43,9 +43,7 @@ def program_path(name):
 
 
 def build():
-    # GCC 12 reports a false maybe-uninitialized in the test helpers at -O3; it stays a warning here.
-    subprocess.run(["cmake", "-S", PROJECT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DCMAKE_CXX_FLAGS=-Wno-error=maybe-uninitialized"],
+    subprocess.run(["cmake", "-S", PROJECT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", BUILD, "--target", *TARGETS], check=True,
                    stdout=subprocess.DEVNULL)

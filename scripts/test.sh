@@ -24,6 +24,10 @@ run_ctest() {
 configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug
 run_ctest build/debug
 
+# The run command builds Release, where GCC's optimiser warns about more than in Debug.
+echo "== Release build"
+configure_and_build build/release-check -DCMAKE_BUILD_TYPE=Release
+
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTREADGRID_SANITIZE=address,undefined -DTREADGRID_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 

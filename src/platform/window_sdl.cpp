@@ -304,7 +304,7 @@ class NativeWindow {
     Uint32 repaint_event_;
     Uint32 wake_up_event_;
     std::vector<KeyDown> key_downs_;
-    std::optional<DrawSignature> last_drawn_;
+    DrawSignature last_drawn_;  // meaningful once a frame was drawn
 };
 
 }  // namespace

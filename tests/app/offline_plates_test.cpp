@@ -7,7 +7,7 @@ namespace {
 TEST(OfflinePlates, OnePerSavedIdWithUnderscoreInIdOrder) {
     TreadGridConfig config;
     config.thresholds["00A1_0003"] = 200;
-    config.key_assignments["00A1_0003"] = "s";
+    config.key_assignments.emplace("00A1_0003", "s");
     config.key_assignments["00A1_0002"] = "";
     config.thresholds["X"] = 90;
 

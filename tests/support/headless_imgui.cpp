@@ -67,36 +67,39 @@ class TextCollector {
             flush();
             current_ = DrawnText{
                 "", {{pen, top}, {pen, top + ref.font->FontSize * scale}}, top_left.col, ref.font};
+            has_current_ = true;
             scale_ = scale;
         }
-        append_utf8(current_->text, glyph.Codepoint);
-        current_->rect.max.x = pen + glyph.AdvanceX * scale;
+        append_utf8(current_.text, glyph.Codepoint);
+        current_.rect.max.x = pen + glyph.AdvanceX * scale;
     }
 
     void flush() {
-        if (current_) out_.push_back(std::move(*current_));
-        current_.reset();
+        if (has_current_) out_.push_back(std::move(current_));
+        has_current_ = false;
     }
 
   private:
     bool continues(const ImFont* font, ImU32 color, float top, float pen, float scale) {
-        if (!current_ || current_->font != font || current_->color != color ||
-            std::fabs(scale - scale_) > 0.01f || std::fabs(top - current_->rect.min.y) > 0.5f) {
+        if (!has_current_ || current_.font != font || current_.color != color ||
+            std::fabs(scale - scale_) > 0.01f || std::fabs(top - current_.rect.min.y) > 0.5f) {
             return false;
         }
-        const float gap = pen - current_->rect.max.x;
+        const float gap = pen - current_.rect.max.x;
         if (std::fabs(gap) < 0.05f) return true;
         const ImFontGlyph* space = font->FindGlyphNoFallback(' ');
         if (!space || space->AdvanceX <= 0) return false;
         const float spaces = gap / (space->AdvanceX * scale);
         const float whole = std::round(spaces);
         if (whole < 1 || std::fabs(spaces - whole) > 0.01f) return false;
-        current_->text.append(static_cast<std::size_t>(whole), ' ');
+        current_.text.append(static_cast<std::size_t>(whole), ' ');
         return true;
     }
 
     std::vector<DrawnText>& out_;
-    std::optional<DrawnText> current_;
+    // Not an optional: GCC 12 at -O3 takes an engaged optional's string for uninitialised.
+    DrawnText current_;
+    bool has_current_ = false;
     float scale_ = 1.0f;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Receiver frames for the parser tests, and a comparable summary of a parsed plate.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ostream>
@@ -19,16 +20,15 @@ struct FrameFields {
 };
 
 inline Bytes frame(const FrameFields& fields) {
-    Bytes bytes = {0xFD,
-                   static_cast<std::uint8_t>(fields.receiver >> 8),
-                   static_cast<std::uint8_t>(fields.receiver & 0xFF),
-                   static_cast<std::uint8_t>(fields.module >> 8),
-                   static_cast<std::uint8_t>(fields.module & 0xFF),
-                   0x55,
-                   0x55,
-                   fields.meaning,
-                   0x55};
-    bytes.insert(bytes.end(), fields.values.begin(), fields.values.end());
+    Bytes bytes(9 + fields.values.size());
+    bytes[0] = 0xFD;
+    bytes[1] = static_cast<std::uint8_t>(fields.receiver >> 8);
+    bytes[2] = static_cast<std::uint8_t>(fields.receiver & 0xFF);
+    bytes[3] = static_cast<std::uint8_t>(fields.module >> 8);
+    bytes[4] = static_cast<std::uint8_t>(fields.module & 0xFF);
+    bytes[5] = bytes[6] = bytes[8] = 0x55;
+    bytes[7] = fields.meaning;
+    std::copy(fields.values.begin(), fields.values.end(), bytes.begin() + 9);
     return bytes;
 }
 
