@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "module/config.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_environment.hpp"
 
 inline void PrintTo(const TreadGridConfig& config, std::ostream* out) {
@@ -40,10 +40,7 @@ class SettingsFolder : public ::testing::Test {
     static void write(const std::filesystem::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    static std::string read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string read(const std::filesystem::path& path) { return read_text(path); }
     std::vector<std::string> folder_entries() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

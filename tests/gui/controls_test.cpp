@@ -1,74 +1,34 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "support/child_process.hpp"
-#include "support/pty.hpp"
+#include "support/program_on_display.hpp"
 #include "support/receiver_frames.hpp"
-#include "support/temporary_directory.hpp"
 #include "support/wait_until.hpp"
-#include "support/x_key_recorder.hpp"
-#include "support/x_window.hpp"
-#include "support/xvfb.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 const Frame STEP = make_frame(0x0001, 0x0001, {220, 127, 127, 127, 127, 127, 127, 127});
 const Frame REST = make_frame(0x0001, 0x0001, {127, 127, 127, 127, 127, 127, 127, 127});
 
-// The program with one plate on the floor, its table shown, and a recording X client beside it.
-class TablePage : public testing::Test {
+// The program with one plate on the floor and its table shown.
+class TablePage : public ProgramWithReceiver {
   protected:
     void SetUp() override {
-        program.emplace(ChildProcess::Options{
-            .args = {std::string(TREADGRID_TOOLS_DIR) + "/treadgrid_connect_pty",
-                     receiver.slave_path()},
-            .environment = {{"DISPLAY", xvfb.display_name()},
-                            {"WAYLAND_DISPLAY", std::nullopt},
-                            {"LANG", "de_DE.UTF-8"},
-                            {"LC_ALL", std::nullopt},
-                            {"ASAN_OPTIONS", "detect_leaks=0"}},
-            .working_directory = folder.path()});
-        auto found = probe.wait_for_window("TREADgrid connect", 90s);
-        ASSERT_TRUE(found) << program->standard_error();
-        window = *found;
+        ProgramWithReceiver::SetUp();
+        if (HasFatalFailure()) return;
         receiver.write(REST);
         ASSERT_TRUE(wait_until(
             [&] { return read_text(settings()).find("0001_0001") != std::string::npos; }));
         std::this_thread::sleep_for(300ms);
     }
 
-    std::filesystem::path settings() const { return folder.path() / "treadgrid_config.json"; }
-
     void click(int x, int y) {
         probe.click(window, x, y);
         std::this_thread::sleep_for(300ms);
     }
-
-    void screenshot(const std::string& name) {
-        const auto shot = std::filesystem::current_path() / "screenshots" / (name + ".png");
-        std::filesystem::create_directories(shot.parent_path());
-        probe.screenshot(window, shot);
-    }
-
-    Xvfb xvfb{{"-r"}};
-    TemporaryDirectory folder;
-    PseudoTerminal receiver;
-    std::optional<ChildProcess> program;
-    XWindowProbe probe{xvfb.display_name()};
-    Window window = 0;
 };
 
 // Points of the German table page with one plate, in window coordinates.
@@ -105,19 +65,16 @@ TEST_F(TablePage, PressedKeyBecomesThePlatesKey) {
 }
 
 TEST_F(TablePage, NoKeyReachesTheDesktopWhileSimulationIsOff) {
-    XKeyRecorder recorder(xvfb.display_name());
-    // The program's window may take the focus as it comes up; keys must reach the recorder.
-    std::this_thread::sleep_for(200ms);
-    probe.focus(recorder.window());
+    XKeyRecorder& keys = start_recorder();
     click(SIMULATION_TOGGLE[0], SIMULATION_TOGGLE[1]);
     screenshot("table_page_simulation_off");
     receiver.write(STEP);
     receiver.write(REST);
-    EXPECT_TRUE(recorder.collect_until_quiet(1500ms).empty());
+    EXPECT_TRUE(keys.collect_until_quiet(1500ms).empty());
 
     click(SIMULATION_TOGGLE[0], SIMULATION_TOGGLE[1]);
     receiver.write(STEP);
-    auto press = recorder.next(20s);
+    auto press = keys.next(20s);
     ASSERT_TRUE(press);
     EXPECT_TRUE(press->pressed);
     EXPECT_EQ(press->keysym, static_cast<unsigned long>('a'));

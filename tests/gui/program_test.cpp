@@ -1,45 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
-#include "support/child_process.hpp"
-#include "support/pty.hpp"
+#include "support/program_on_display.hpp"
 #include "support/receiver_frames.hpp"
-#include "support/temporary_directory.hpp"
 #include "support/wait_until.hpp"
-#include "support/x_key_recorder.hpp"
-#include "support/x_window.hpp"
-#include "support/xvfb.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr const char* TITLE = "TREADgrid connect";
-const std::string PTY_PROGRAM = std::string(TREADGRID_TOOLS_DIR) + "/treadgrid_connect_pty";
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-ChildProcess::Options program_options(const TemporaryDirectory& folder,
-                                      std::optional<std::string> display,
-                                      std::vector<std::string> args = {TREADGRID_PROGRAM}) {
-    return {.args = std::move(args),
-            .environment = {{"DISPLAY", std::move(display)},
-                            {"WAYLAND_DISPLAY", std::nullopt},
-                            {"LANG", "de_DE.UTF-8"},
-                            {"LC_ALL", std::nullopt},
-                            // Mesa leaves memory behind that the leak checker cannot attribute.
-                            {"ASAN_OPTIONS", "detect_leaks=0"}},
-            .working_directory = folder.path()};
-}
 
 TEST(Program, OpensItsWindowAndEndsWithZeroWhenClosed) {
     Xvfb xvfb;
@@ -47,7 +16,7 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenClosed) {
     ChildProcess program(program_options(folder, xvfb.display_name()));
     XWindowProbe probe(xvfb.display_name());
 
-    auto window = probe.wait_for_window(TITLE, 90s);
+    auto window = probe.wait_for_window(PROGRAM_TITLE, 90s);
     ASSERT_TRUE(window) << program.standard_error();
     EXPECT_EQ(probe.size_of(*window), std::make_pair(800, 600));
 
@@ -74,90 +43,56 @@ TEST(Program, WithoutKeyInjectionEndsWithFatalStatus) {
         << program.standard_error();
 }
 
-TEST(Program, StepOnNewPlateTypesItsKeyAndSavesThePlate) {
-    Xvfb xvfb({"-r"});
-    TemporaryDirectory folder;
-    PseudoTerminal receiver;
-    ChildProcess program(
-        program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
-    XWindowProbe probe(xvfb.display_name());
-    ASSERT_TRUE(probe.wait_for_window(TITLE, 90s)) << program.standard_error();
-    XKeyRecorder recorder(xvfb.display_name());
-    // The program's window may take the focus as it comes up; keys must reach the recorder.
-    std::this_thread::sleep_for(200ms);
-    probe.focus(recorder.window());
+using ProgramOnFloor = ProgramWithReceiver;
 
-    const Frame step = make_frame(0x0001, 0x0002, {200, 127, 127, 127, 127, 127, 127, 127});
-    const Frame rest = make_frame(0x0001, 0x0002, {127, 127, 127, 127, 127, 127, 127, 127});
-    receiver.write(step);
-    auto press = recorder.next(20s);
+TEST_F(ProgramOnFloor, StepOnNewPlateTypesItsKeyAndSavesThePlate) {
+    XKeyRecorder& keys = start_recorder();
+    receiver.write(make_frame(0x0001, 0x0002, {200, 127, 127, 127, 127, 127, 127, 127}));
+    auto press = keys.next(20s);
     ASSERT_TRUE(press);
     EXPECT_TRUE(press->pressed);
     EXPECT_EQ(press->keysym, static_cast<unsigned long>('a'));
 
-    receiver.write(rest);
-    auto release = recorder.next(20s);
+    receiver.write(make_frame(0x0001, 0x0002, {127, 127, 127, 127, 127, 127, 127, 127}));
+    auto release = keys.next(20s);
     ASSERT_TRUE(release);
     EXPECT_FALSE(release->pressed);
     EXPECT_EQ(release->keysym, static_cast<unsigned long>('a'));
 
-    const auto settings = folder.path() / "treadgrid_config.json";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(settings); }));
-    EXPECT_NE(read_text(settings).find("\"0001_0002\": \"a\""), std::string::npos)
-        << read_text(settings);
-    EXPECT_NE(program.standard_output().find("Key 'a' state changed: false -> true"),
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(settings()); }));
+    EXPECT_NE(read_text(settings()).find("\"0001_0002\": \"a\""), std::string::npos)
+        << read_text(settings());
+    EXPECT_NE(program->standard_output().find("Key 'a' state changed: false -> true"),
               std::string::npos);
 }
 
-TEST(Program, ClosingWhileAKeyIsHeldLeavesNoKeyDown) {
-    Xvfb xvfb({"-r"});
-    TemporaryDirectory folder;
-    PseudoTerminal receiver;
-    ChildProcess program(
-        program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
-    XWindowProbe probe(xvfb.display_name());
-    auto window = probe.wait_for_window(TITLE, 90s);
-    ASSERT_TRUE(window) << program.standard_error();
-    XKeyRecorder recorder(xvfb.display_name());
-    // The program's window may take the focus as it comes up; keys must reach the recorder.
-    std::this_thread::sleep_for(200ms);
-    probe.focus(recorder.window());
-
+TEST_F(ProgramOnFloor, ClosingWhileAKeyIsHeldLeavesNoKeyDown) {
+    XKeyRecorder& keys = start_recorder();
     receiver.write(make_frame(0x0001, 0x0002, {200, 127, 127, 127, 127, 127, 127, 127}));
-    auto press = recorder.next(20s);
+    auto press = keys.next(20s);
     ASSERT_TRUE(press && press->pressed);
-    EXPECT_FALSE(recorder.keys_down().empty());
+    EXPECT_FALSE(keys.keys_down().empty());
 
-    probe.request_close(*window);
-    EXPECT_EQ(program.wait_for_exit(30s), 0) << program.standard_error();
-    EXPECT_TRUE(recorder.keys_down().empty());
+    probe.request_close(window);
+    EXPECT_EQ(program->wait_for_exit(30s), 0) << program->standard_error();
+    EXPECT_TRUE(keys.keys_down().empty());
 }
 
-TEST(Program, TableShowsTheStreamedPlatesWithTheActiveRowMarked) {
-    Xvfb xvfb({"-r"});
-    TemporaryDirectory folder;
-    PseudoTerminal receiver;
-    ChildProcess program(
-        program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
-    XWindowProbe probe(xvfb.display_name());
-    auto window = probe.wait_for_window(TITLE, 90s);
-    ASSERT_TRUE(window) << program.standard_error();
-
+TEST_F(ProgramOnFloor, TableShowsTheStreamedPlatesWithTheActiveRowMarked) {
     receiver.write(make_frame(0x0002, 0x0001, {127, 127, 127, 127, 127, 127, 127, 127}));
     receiver.write(make_frame(0x0001, 0x0002, {150, 127, 127, 127, 127, 127, 127, 127}));
     receiver.write(make_frame(0x0001, 0x0001, {127, 127, 127, 240, 127, 127, 127, 127}));
-    const auto settings = folder.path() / "treadgrid_config.json";
     ASSERT_TRUE(wait_until([&] {
-        const std::string text = read_text(settings);
+        const std::string text = read_text(settings());
         return text.find("0001_0001") != std::string::npos &&
                text.find("0001_0002") != std::string::npos &&
                text.find("0002_0001") != std::string::npos;
-    })) << read_text(settings);
+    })) << read_text(settings());
 
     const auto shot = std::filesystem::current_path() / "screenshots" / "table_page.png";
     std::filesystem::create_directories(shot.parent_path());
     EXPECT_TRUE(wait_until([&] {
-        probe.screenshot(*window, shot);
+        probe.screenshot(window, shot);
         return std::filesystem::file_size(shot) > 5000u;
     }));
 }
@@ -181,7 +116,7 @@ TEST_P(StartScreen, ShowsLogoTextAndReceiverPictureWithoutReceiver) {
     options.environment["LANG"] = GetParam().lang;
     ChildProcess program(options);
     XWindowProbe probe(xvfb.display_name());
-    auto window = probe.wait_for_window(TITLE, 90s);
+    auto window = probe.wait_for_window(PROGRAM_TITLE, 90s);
     ASSERT_TRUE(window) << program.standard_error();
 
     const auto shot = std::filesystem::current_path() / "screenshots" /

@@ -124,6 +124,51 @@ void XWindowProbe::type_key(unsigned long keysym) {
     XSync(display_, False);
 }
 
+void XWindowProbe::press_key(unsigned long keysym, bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False,
+                      CurrentTime);
+    XSync(display_, False);
+}
+
+void XWindowProbe::move_pointer(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+std::string XWindowProbe::property_text(Window window, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+        data) {
+        text.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+    }
+    return text;
+}
+
+std::vector<unsigned long> XWindowProbe::property_cardinals(Window window, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 1 << 20,
+                           False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data) {
+        // Format 32 arrives as longs on the client side.
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + items);
+        XFree(data);
+    }
+    return values;
+}
+
 void XWindowProbe::screenshot(Window window, const std::filesystem::path& png) {
     const std::string command = "import -display " + display_name_ + " -window " +
                                 std::to_string(window) + " '" + png.string() + "'";

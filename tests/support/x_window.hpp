@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 class XWindowProbe {
   public:
@@ -30,6 +31,14 @@ class XWindowProbe {
     void click(Window window, int x, int y);
     // Presses and releases the key of the keysym (XTEST), as a user typing it.
     void type_key(unsigned long keysym);
+    // Only presses or only releases it.
+    void press_key(unsigned long keysym, bool down);
+    // Moves the pointer to the point of the screen (XTEST).
+    void move_pointer(int x, int y);
+    // A window property as text (STRING, UTF8_STRING) or as 32-bit values (CARDINAL); empty
+    // when the window lacks it.
+    std::string property_text(Window window, const char* property);
+    std::vector<unsigned long> property_cardinals(Window window, const char* property);
     // The window's contents as a PNG file.
     void screenshot(Window window, const std::filesystem::path& png);
     Display* display() const { return display_; }
