@@ -31,7 +31,6 @@ FRAME_RATE = 115200 / 10 / 17  # frames per second at the receiver's line rate
 STREAMING_PLATES = 20
 KEYSYM_A = 0x61
 KEY_TIMEOUT_S = 2.0
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def program_path(name):
@@ -204,10 +203,20 @@ def measure_latency(terminal, recorder, steps, rng):
     return presses, releases, lost
 
 
-def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime, stime
+def cpu_ns(pid):
+    """CPU time of all the program's threads, to the nanosecond, as the scheduler counts it.
+
+    utime and stime come in clock ticks, sampled: a thread that wakes on the timer every 5 ms is
+    often the one running when the tick comes, and gets charged far more than it used.
+    """
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile
+    return total
 
 
 def memory_kib(pid, name):
@@ -220,9 +229,9 @@ def memory_kib(pid, name):
 
 def measure_cpu(pid, seconds):
     """CPU time used in the next `seconds`, as a percentage of one core."""
-    start_ticks, start = cpu_ticks(pid), time.monotonic()
+    start_ns, start = cpu_ns(pid), time.monotonic()
     time.sleep(seconds)
-    used = (cpu_ticks(pid) - start_ticks) / CLOCK_TICKS
+    used = (cpu_ns(pid) - start_ns) / 1e9
     return 100.0 * used / (time.monotonic() - start)
 
 

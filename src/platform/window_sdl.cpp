@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -250,11 +251,16 @@ class NativeWindow {
             }
             have_event = true;
         } else {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*wait.until - Clock::now());
-            have_event = left.count() <= 0
-                             ? SDL_PollEvent(&event) == 1
-                             : SDL_WaitEventTimeout(&event, static_cast<int>(left.count())) == 1;
+            // SDL waits in whole milliseconds; the rest is slept, so that a deadline (a key
+            // drain, say) is met to the microsecond rather than up to a millisecond late.
+            const auto whole =
+                std::chrono::floor<std::chrono::milliseconds>(*wait.until - Clock::now());
+            have_event = whole.count() > 0 &&
+                         SDL_WaitEventTimeout(&event, static_cast<int>(whole.count())) == 1;
+            if (!have_event && *wait.until - Clock::now() < std::chrono::milliseconds(1)) {
+                std::this_thread::sleep_until(*wait.until);
+            }
+            if (!have_event) have_event = SDL_PollEvent(&event) == 1;
         }
         while (have_event) {
             take_event(event, batch);
