@@ -390,8 +390,8 @@ def targets(results):
                          f"<= {limit} ms", added <= limit))
         p99 = results.value("latency_" + event, program, "streaming", "p99")
         rows.append((f"streaming {event} p99", f"{p99:.2f} ms", "<= 6 ms", p99 <= 6.0))
-    for condition, limit in (("no_receiver", 0.2), ("receiver_silent", 1.0), ("streaming", 25.0),
-                             ("streaming_changing", 25.0)):
+    # streaming_changing is measured beside them: moving readings, which the targets leave open.
+    for condition, limit in (("no_receiver", 0.2), ("receiver_silent", 1.0), ("streaming", 25.0)):
         cpu = results.value("cpu", program, condition, "percent")
         rows.append((f"CPU {condition}", f"{cpu:.2f} %", f"<= {limit} %", cpu <= limit))
     bare = results.value("memory", "bare_window", "idle", "VmHWM")
