@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every check: the debug build with all tests,
-# an AddressSanitizer + UndefinedBehaviorSanitizer build with all tests, a ThreadSanitizer build
-# of the threaded tests, bounded fuzz runs, and a compile check of the Windows sources.
+# Installs what is missing, then builds and runs every check: the debug build with all tests, a
+# Release build, an AddressSanitizer + UndefinedBehaviorSanitizer build with all tests, a
+# ThreadSanitizer build of the threaded tests, bounded fuzz runs, and a compile check of the
+# Windows sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
