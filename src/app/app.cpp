@@ -74,21 +74,22 @@ void TREADgridConnect::update(const FrameContext& frame) {
 }
 
 std::optional<WindowApp::Clock::time_point> TREADgridConnect::on_wake_up(Clock::time_point now) {
-    // Only a wake-up with keys waiting drains: an empty drain here would restart the 5 ms and
-    // hold back a step that comes just after it.
-    if (!key_events_.has_pending()) return std::nullopt;
-    return drain_key_events(now);
+    retry_missing_injector(now);
+    return key_drain_.drain_waiting(now, key_events_, key_injector_.get());
 }
 
 std::optional<WindowApp::Clock::time_point> TREADgridConnect::drain_key_events(
     Clock::time_point now) {
-    if (!key_injector_ && now - key_drain_.last_key_poll() >= KEY_POLL_INTERVAL) {
-        try {
-            key_injector_ = create_key_injector();
-        } catch (const std::exception&) {
-        }
-    }
+    retry_missing_injector(now);
     return key_drain_.drain(now, key_events_, key_injector_.get());
+}
+
+void TREADgridConnect::retry_missing_injector(Clock::time_point now) {
+    if (key_injector_ || now - key_drain_.last_key_poll() < KEY_POLL_INTERVAL) return;
+    try {
+        key_injector_ = create_key_injector();
+    } catch (const std::exception&) {
+    }
 }
 
 void TREADgridConnect::show_central_content(const FrameContext& frame, SensorList& sensors) {

@@ -32,6 +32,7 @@ class TREADgridConnect : public WindowApp {
 
   private:
     std::optional<Clock::time_point> drain_key_events(Clock::time_point now);
+    void retry_missing_injector(Clock::time_point now);
     void show_central_content(const FrameContext& frame, SensorList& sensors);
 
     SharedSensors sensors_;

@@ -17,3 +17,10 @@ std::optional<MonotonicInstant> KeyDrain::drain(MonotonicInstant now, KeyReceive
     }
     return std::nullopt;
 }
+
+std::optional<MonotonicInstant> KeyDrain::drain_waiting(MonotonicInstant now,
+                                                        KeyReceiver& key_events,
+                                                        KeyInjector* key_injector) {
+    if (!key_events.has_pending()) return std::nullopt;
+    return drain(now, key_events, key_injector);
+}

@@ -21,6 +21,11 @@ class KeyDrain {
     std::optional<MonotonicInstant> drain(MonotonicInstant now, KeyReceiver& key_events,
                                           KeyInjector* key_injector);
 
+    // The same between frames, but only when events wait: an empty drain here would restart
+    // the interval and hold back a step that comes just after it.
+    std::optional<MonotonicInstant> drain_waiting(MonotonicInstant now, KeyReceiver& key_events,
+                                                  KeyInjector* key_injector);
+
     MonotonicInstant last_key_poll() const { return last_key_poll_; }
 
   private:

@@ -25,10 +25,11 @@ void paint_backdrop(const char* id, const ScreenArea& area) {
     ImGui::End();
 }
 
-void begin_dialog_frame(const char* id, ImVec2 top_left, ImVec2 content_size) {
+void begin_dialog_frame(const char* id, const ScreenArea& screen, ImVec2 content_size) {
     constexpr float MARGIN = 20;
     constexpr float RADIUS = 8;
-    ImGui::SetNextWindowPos(top_left);
+    ImGui::SetNextWindowPos(
+        {(screen.width() - content_size.x) * 0.5f, (screen.height() - content_size.y) * 0.5f});
     ImGui::SetNextWindowSize({content_size.x + 2 * MARGIN, content_size.y + 2 * MARGIN});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {MARGIN, MARGIN});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, RADIUS);

@@ -30,9 +30,9 @@ void fill_backdrop(ImDrawList& painter, const ScreenArea& area);
 void paint_backdrop(const char* id, const ScreenArea& area);
 
 // Begins a bare, immovable area whose frame, drawn in the window style with a 20-point margin
-// and 8-point corners, has its top-left corner at `top_left` and holds a content box of exactly
-// `content_size`. End it with ImGui::End().
-void begin_dialog_frame(const char* id, ImVec2 top_left, ImVec2 content_size);
+// and 8-point corners, holds a content box of exactly `content_size`; the frame's top-left
+// corner lies where that box alone would be centred on `screen`. End it with ImGui::End().
+void begin_dialog_frame(const char* id, const ScreenArea& screen, ImVec2 content_size);
 
 // A gap added below the ordinary spacing after the previous item.
 void add_space(float points);

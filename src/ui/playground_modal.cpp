@@ -19,10 +19,7 @@ bool PlaygroundModal::show(const FrameContext& frame) {
 
     const ScreenArea screen = screen_area();
     paint_backdrop(PLAYGROUND_BACKDROP_ID, screen);
-    begin_dialog_frame(
-        PLAYGROUND_WINDOW_ID,
-        {(screen.width() - CONTENT_SIZE.x) * 0.5f, (screen.height() - CONTENT_SIZE.y) * 0.5f},
-        CONTENT_SIZE);
+    begin_dialog_frame(PLAYGROUND_WINDOW_ID, screen, CONTENT_SIZE);
     const float left = ImGui::GetCursorPosX();
 
     add_space(16);

@@ -59,10 +59,7 @@ void SettingsModal::show(const FrameContext& frame, TreadGridConfig& config,
 
     const ScreenArea screen = screen_area();
     paint_backdrop(SETTINGS_BACKDROP_ID, screen);
-    begin_dialog_frame(
-        SETTINGS_WINDOW_ID,
-        {(screen.width() - CONTENT_SIZE.x) * 0.5f, (screen.height() - CONTENT_SIZE.y) * 0.5f},
-        CONTENT_SIZE);
+    begin_dialog_frame(SETTINGS_WINDOW_ID, screen, CONTENT_SIZE);
 
     add_space(10);
     show_heading(frame, translate(TextKey::Settings));

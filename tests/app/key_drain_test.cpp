@@ -61,6 +61,22 @@ TEST_F(KeyDrainTest, EventsSentDuringTheIntervalWaitForTheNextDrain) {
     EXPECT_EQ(injector.injected, std::vector<KeyEvent>{KeyEvent::press(U'd')});
 }
 
+TEST_F(KeyDrainTest, BetweenFramesOnlyWaitingEventsCountAsADrain) {
+    // A wake-up with nothing queued leaves the interval alone, so a step just after it goes out
+    // at once; a frame's drain of an empty queue would have held it back.
+    EXPECT_EQ(key_drain.drain_waiting(start + milliseconds(5), receiver, &injector), std::nullopt);
+    EXPECT_EQ(key_drain.last_key_poll(), start);
+    sender.send(KeyEvent::press(U'a'));
+    EXPECT_EQ(key_drain.drain_waiting(start + milliseconds(6), receiver, &injector), std::nullopt);
+    EXPECT_EQ(injector.injected, std::vector<KeyEvent>{KeyEvent::press(U'a')});
+
+    // The 5 ms between drains still hold.
+    sender.send(KeyEvent::release(U'a'));
+    EXPECT_EQ(key_drain.drain_waiting(start + milliseconds(8), receiver, &injector),
+              start + milliseconds(11));
+    EXPECT_EQ(injector.injected.size(), 1u);
+}
+
 TEST_F(KeyDrainTest, FailedInjectionDropsOnlyThatEvent) {
     injector.failing_key = U'x';
     sender.send(KeyEvent::press(U'x'));

@@ -3,23 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/offline_plates.hpp"
+#include "support/test_plates.hpp"
 
 namespace {
 
-SensorPlate live_plate(const std::string& receiver, const std::string& module, char32_t key,
-                       std::uint8_t threshold = DEFAULT_THRESHOLD) {
-    SensorPlate plate;
-    plate.receiver_id = receiver;
-    plate.module_id = module;
-    plate.keys.fill(key);
-    plate.thresholds.fill(threshold);
-    plate.values.fill(127);
-    plate.is_live = true;
-    return plate;
-}
-
 TEST(LivePlateMerge, NewPlateEntersSettingsOnceAndIsSkippedLater) {
-    SensorList sensors{live_plate("0001", "0002", U'f')};
+    SensorList sensors{make_plate("0001", "0002", true, U'f')};
     TreadGridConfig config = TreadGridConfig{};
     std::set<std::string> processed;
 
@@ -34,7 +23,7 @@ TEST(LivePlateMerge, NewPlateEntersSettingsOnceAndIsSkippedLater) {
 }
 
 TEST(LivePlateMerge, NewPlateKeepsAnExistingSavedThreshold) {
-    SensorList sensors{live_plate("0001", "0002", U's', 200)};
+    SensorList sensors{make_plate("0001", "0002", true, U's', 200)};
     TreadGridConfig config = TreadGridConfig{};
     std::set<std::string> processed;
     EXPECT_TRUE(merge_live_plates(sensors, config, processed));
@@ -54,7 +43,7 @@ class KnownPlate : public testing::TestWithParam<KnownPlateCase> {};
 
 TEST_P(KnownPlate, TakesSavedValuesWithoutChangingTheSettings) {
     const KnownPlateCase& c = GetParam();
-    SensorList sensors{live_plate("00A1", "0003", U'd')};
+    SensorList sensors{make_plate("00A1", "0003", true, U'd')};
     TreadGridConfig config = TreadGridConfig{};
     if (c.saved_threshold) config.thresholds["00A1_0003"] = *c.saved_threshold;
     if (c.saved_key) config.key_assignments["00A1_0003"] = *c.saved_key;
@@ -79,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LivePlateMerge, OnlyTheFirstOfTwoLivePlatesWithOneIdTakesTheSavedKey) {
-    SensorList sensors{live_plate("1", "2", U'a'), live_plate("1", "2", U's')};
+    SensorList sensors{make_plate("1", "2", true, U'a'), make_plate("1", "2", true, U's')};
     TreadGridConfig config = TreadGridConfig{};
     config.key_assignments["1_2"] = "q";
     std::set<std::string> processed;
@@ -95,8 +84,8 @@ TEST(LivePlateMerge, RemovesOnlyOfflinePlatesThatALivePlateCovers) {
     config.thresholds["0001_0003"] = 170;
     SensorList sensors;
     add_offline_plates(sensors, config);
-    sensors.push_back(live_plate("0001", "0003", U'a'));
-    sensors.push_back(live_plate("0001", "0001", U'a'));
+    sensors.push_back(make_plate("0001", "0003", true, U'a'));
+    sensors.push_back(make_plate("0001", "0001", true, U'a'));
     std::set<std::string> processed;
 
     merge_live_plates(sensors, config, processed);
@@ -123,7 +112,7 @@ class PageChoice : public testing::TestWithParam<PageCase> {};
 TEST_P(PageChoice, TableNeedsReceiverAndSomethingKnown) {
     const PageCase& c = GetParam();
     SensorList sensors;
-    if (c.plate) sensors.push_back(live_plate("1", "2", U'a'));
+    if (c.plate) sensors.push_back(make_plate("1", "2", true, U'a'));
     TreadGridConfig config = TreadGridConfig{};
     if (c.threshold) config.thresholds["9_9"] = 1;
     if (c.key) config.key_assignments["abc"] = "z";

@@ -57,23 +57,7 @@ std::optional<Window> XWindowProbe::wait_for_window(const std::string& title,
     return std::nullopt;
 }
 
-std::string XWindowProbe::title_of(Window window) {
-    const Atom utf8_string = XInternAtom(display_, "UTF8_STRING", False);
-    const Atom net_wm_name = XInternAtom(display_, "_NET_WM_NAME", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display_, window, net_wm_name, 0, 1024, False, utf8_string, &type,
-                           &format, &items, &remaining, &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), items);
-        XFree(data);
-    }
-    return title;
-}
+std::string XWindowProbe::title_of(Window window) { return property_text(window, "_NET_WM_NAME"); }
 
 std::pair<int, int> XWindowProbe::size_of(Window window) {
     XWindowAttributes attributes;

@@ -5,6 +5,7 @@
 
 #include "module/i18n.hpp"
 #include "support/headless_imgui.hpp"
+#include "support/test_plates.hpp"
 #include "table/filled_rects.hpp"
 #include "ui/table_layout.hpp"
 #include "ui/table_watermark.hpp"
@@ -16,14 +17,8 @@ const ImVec2 TABLE_AREA{724, 480};
 
 SensorPlate live_plate(const std::string& receiver, const std::string& module, char32_t key,
                        std::uint8_t largest_reading = 127) {
-    SensorPlate plate;
-    plate.receiver_id = receiver;
-    plate.module_id = module;
-    plate.keys.fill(key);
-    plate.thresholds.fill(DEFAULT_THRESHOLD);
-    plate.values.fill(127);
+    SensorPlate plate = make_plate(receiver, module, true, key);
     plate.values[6] = largest_reading;
-    plate.is_live = true;
     return plate;
 }
 

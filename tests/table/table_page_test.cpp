@@ -8,6 +8,7 @@
 
 #include "module/i18n.hpp"
 #include "support/headless_imgui.hpp"
+#include "support/test_plates.hpp"
 #include "table/filled_rects.hpp"
 #include "ui/playground_url.hpp"
 #include "ui/table_layout.hpp"
@@ -27,17 +28,6 @@ class RecordingUrlOpener final : public UrlOpener {
   private:
     bool succeeds_;
 };
-
-SensorPlate plate(const std::string& receiver, const std::string& module, bool live, char32_t key) {
-    SensorPlate result;
-    result.receiver_id = receiver;
-    result.module_id = module;
-    result.keys.fill(key);
-    result.thresholds.fill(DEFAULT_THRESHOLD);
-    result.values.fill(127);
-    result.is_live = live;
-    return result;
-}
 
 class TablePage : public testing::Test {
   protected:
@@ -74,8 +64,8 @@ class TablePage : public testing::Test {
 };
 
 TEST_F(TablePage, CapturedKeyReachesEveryPlateWithTheIdsAndTheSettings) {
-    sensors = {plate("0001", "0002", false, U'a'), plate("0001", "0003", true, U's'),
-               plate("0001", "0002", true, U'd')};
+    sensors = {make_plate("0001", "0002", false, U'a'), make_plate("0001", "0003", true, U's'),
+               make_plate("0001", "0002", true, U'd')};
     key_assignment_modal = {"0001", "0002", true};
     ui.frame(body(opener));
     ui.key_down(KeyDown{'z'});
@@ -90,7 +80,7 @@ TEST_F(TablePage, CapturedKeyReachesEveryPlateWithTheIdsAndTheSettings) {
 }
 
 TEST_F(TablePage, CapturedKeyForIdsWithoutAPlateStillEntersTheSettings) {
-    sensors = {plate("0001", "0002", true, U'a')};
+    sensors = {make_plate("0001", "0002", true, U'a')};
     key_assignment_modal = {"00FF", "0001", true};
     ui.key_down(KeyDown{'7'});
     ui.frame(body(opener));
@@ -103,7 +93,7 @@ TEST_F(TablePage, ConfirmedPlaygroundOpensThePageOnceWithoutChangingTheSettings)
     for (const bool browser_starts : {true, false}) {
         SCOPED_TRACE(browser_starts);
         RecordingUrlOpener browser(browser_starts);
-        sensors = {plate("0001", "0002", true, U'a')};
+        sensors = {make_plate("0001", "0002", true, U'a')};
         playground_modal.open = true;
         results.clear();
         ui.frame(body(browser));
@@ -125,7 +115,7 @@ TEST(PlaygroundUrl, IsAnHttpsAddressOfThePlaygroundPage) {
 }
 
 TEST_F(TablePage, LogoWatermarkLiesInTheLowerThirdUnderTheTable) {
-    sensors = {plate("0001", "0002", true, U'a')};
+    sensors = {make_plate("0001", "0002", true, U'a')};
     ui.frame(body(opener));
     const auto tinted = filled_rects(IM_COL32(255, 255, 255, 32));
     ASSERT_EQ(tinted.size(), 1u);
@@ -137,7 +127,7 @@ TEST_F(TablePage, LogoWatermarkLiesInTheLowerThirdUnderTheTable) {
 }
 
 TEST_F(TablePage, TableKeepsA30PointMarginAndTheBarStaysBelowIt) {
-    sensors = {plate("0001", "0002", true, U'a')};
+    sensors = {make_plate("0001", "0002", true, U'a')};
     ui.frame(body(opener));
     const auto heading = ui.find_text(translate(TextKey::Id));
     const auto settings = ui.find_text(translate(TextKey::Settings));

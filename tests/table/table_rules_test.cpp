@@ -2,19 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/test_plates.hpp"
 
-SensorPlate plate(const std::string& receiver, const std::string& module, bool live,
-                  char32_t key = U'a', std::uint8_t threshold = DEFAULT_THRESHOLD) {
-    SensorPlate result;
-    result.receiver_id = receiver;
-    result.module_id = module;
-    result.keys.fill(key);
-    result.thresholds.fill(threshold);
-    result.values.fill(127);
-    result.is_live = live;
-    return result;
-}
+namespace {
 
 TreadGridConfig config_with_ids(std::initializer_list<std::string> threshold_ids,
                                 std::initializer_list<std::string> key_ids = {}) {
@@ -35,7 +25,7 @@ TEST_P(PercentScale, ThresholdAndLargestReadingShowTheSamePercent) {
     const PercentCase& c = GetParam();
     EXPECT_EQ(percent_of_raw(c.raw), c.percent);
 
-    SensorPlate stepped_on = plate("0001", "0002", true);
+    SensorPlate stepped_on = make_plate("0001", "0002", true);
     stepped_on.values[5] = c.raw;  // not the first field: the largest reading counts
     EXPECT_EQ(activity_text(stepped_on), std::to_string(c.percent) + " %");
     EXPECT_FLOAT_EQ(activity_fraction(stepped_on), std::max(0, c.raw - 127) / 128.0f);
@@ -69,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SliderToRaw,
                                          SliderCase{100, 255, 100}));
 
 TEST(ThresholdChange, LiveRowWritesAllEightThresholdsAndTheSettings) {
-    SensorList sensors{plate("0001", "0002", true)};
+    SensorList sensors{make_plate("0001", "0002", true)};
     TreadGridConfig config;
     apply_threshold_percent(sensors, 0, config, "0001_0002", 42);
     for (std::uint8_t threshold : sensors[0].thresholds) EXPECT_EQ(threshold, 180);
@@ -77,7 +67,7 @@ TEST(ThresholdChange, LiveRowWritesAllEightThresholdsAndTheSettings) {
 }
 
 TEST(ThresholdChange, OfflineRowWritesOnlyTheSettings) {
-    SensorList sensors{plate("0001", "0002", false, U'a', 150)};
+    SensorList sensors{make_plate("0001", "0002", false, U'a', 150)};
     TreadGridConfig config;
     apply_threshold_percent(sensors, std::nullopt, config, "0001_0002", 100);
     EXPECT_EQ(config.thresholds.at("0001_0002"), 255);
@@ -85,7 +75,7 @@ TEST(ThresholdChange, OfflineRowWritesOnlyTheSettings) {
 }
 
 TEST(ThresholdShown, SavedThenLivePlateThenOfflineDefault) {
-    const SensorPlate live = plate("0001", "0002", true, U'a', 200);
+    const SensorPlate live = make_plate("0001", "0002", true, U'a', 200);
     std::map<std::string, std::uint8_t> thresholds{{"0001_0002", 140}};
     EXPECT_EQ(shown_threshold(thresholds, "0001_0002", &live), 140);
     EXPECT_EQ(shown_threshold({}, "0001_0002", &live), 200);
@@ -126,7 +116,7 @@ TEST_P(RowList, OrderAndKinds) {
 
 SensorPlate stepped_plate(const std::string& receiver, const std::string& module,
                           std::uint8_t reading) {
-    SensorPlate result = plate(receiver, module, true);
+    SensorPlate result = make_plate(receiver, module, true);
     result.values[3] = reading;
     return result;
 }
@@ -136,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RowsCase{"Empty", {}, {}, {}},
         RowsCase{"ByteOrderOfLiveAndSavedIds",
-                 {plate("0001", "0010", true), plate("0001", "000A", true)},
+                 {make_plate("0001", "0010", true), make_plate("0001", "000A", true)},
                  config_with_ids({"0001_0002", "1_2", "10_2", "\xC3\xA9_1", "z_1"}),
                  {{"0001_0002", std::nullopt, "0001", "0002"},
                   {"0001_000A", 1, "0001", "000A"},
@@ -146,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"z_1", std::nullopt, "z", "1"},
                   {"\xC3\xA9_1", std::nullopt, "\xC3\xA9", "1"}}},
         RowsCase{"LowerCaseSettingsIdBesideUpperCaseLivePlate",
-                 {plate("00AB", "0001", true)},
+                 {make_plate("00AB", "0001", true)},
                  config_with_ids({"00AB_0001"}, {"00ab_0001"}),
                  {{"00AB_0001", 0, "00AB", "0001"}, {"00ab_0001", std::nullopt, "00ab", "0001"}}},
         RowsCase{"IdWithoutUnderscoreHasNoRow",
@@ -156,11 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1_2_3", std::nullopt, "1", "2_3"},
                   {"_0001", std::nullopt, "", "0001"}}},
         RowsCase{"TwoLivePlatesWithOneIdGiveOneRowFromTheFirst",
-                 {plate("0001", "0002", false), stepped_plate("0001", "0002", 180),
+                 {make_plate("0001", "0002", false), stepped_plate("0001", "0002", 180),
                   stepped_plate("0001", "0002", 255)},
                  config_with_ids({"0001_0002"}),
                  {{"0001_0002", 1, "0001", "0002", false}}},
-        RowsCase{"OfflinePlateAloneIsNoRow", {plate("0001", "0002", false)}, {}, {}},
+        RowsCase{"OfflinePlateAloneIsNoRow", {make_plate("0001", "0002", false)}, {}, {}},
         RowsCase{
             "ReadingAboveTheFirstThresholdIsActive",
             {stepped_plate("0001", "0001", 180), stepped_plate("0001", "0002", 181)},
@@ -188,7 +178,7 @@ TEST_P(EffectiveKey, SavedTextThenPlateThenA) {
     const KeyCase& c = GetParam();
     TreadGridConfig config;
     if (c.saved) config.key_assignments["0001_0002"] = *c.saved;
-    const SensorPlate live = plate("0001", "0002", true, U'q');
+    const SensorPlate live = make_plate("0001", "0002", true, U'q');
     EXPECT_EQ(effective_key(config, "0001_0002", c.plate_at_hand ? &live : nullptr), c.expected);
 }
 
@@ -202,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EffectiveKey,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DuplicateKeys, CountsEveryPlateUnderItsOwnId) {
-    SensorList sensors{plate("0001", "0001", true, U's'), plate("0001", "0002", true, U'x'),
-                       plate("0001", "0003", false, U'd'), plate("0001", "0004", true, U'a')};
+    SensorList sensors{
+        make_plate("0001", "0001", true, U's'), make_plate("0001", "0002", true, U'x'),
+        make_plate("0001", "0003", false, U'd'), make_plate("0001", "0004", true, U'a')};
     TreadGridConfig config;
     config.key_assignments["0001_0002"] = "s";  // overrides the plate's own x
     config.key_assignments["0001_0004"] = "";   // empty text counts as a
@@ -254,8 +245,9 @@ TEST(CellColors, PerLookAndRowKind) {
 }
 
 TEST(KeyAssignmentResult, ReachesEveryMatchingPlateAndTheSettings) {
-    SensorList sensors{plate("0001", "0002", false, U'a'), plate("0001", "0003", true, U'b'),
-                       plate("0001", "0002", true, U'c'), plate("0001", "00020", true, U'd')};
+    SensorList sensors{
+        make_plate("0001", "0002", false, U'a'), make_plate("0001", "0003", true, U'b'),
+        make_plate("0001", "0002", true, U'c'), make_plate("0001", "00020", true, U'd')};
     TreadGridConfig config;
     config.key_assignments["0001_0002"] = "c";
     apply_key_assignment(sensors, config, "0001", "0002", U'z');
@@ -267,7 +259,7 @@ TEST(KeyAssignmentResult, ReachesEveryMatchingPlateAndTheSettings) {
 }
 
 TEST(KeyAssignmentResult, IdsWithoutPlateStillEnterTheSettings) {
-    SensorList sensors{plate("0001", "0002", true, U'a')};
+    SensorList sensors{make_plate("0001", "0002", true, U'a')};
     TreadGridConfig config;
     apply_key_assignment(sensors, config, "00FF", "0001", U'7');
     EXPECT_EQ(config.key_assignments.at("00FF_0001"), "7");

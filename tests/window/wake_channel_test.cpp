@@ -56,6 +56,19 @@ TEST(WakeChannel, NothingHappensOnceTheWindowIsGoneOrWithoutOne) {
 
     const RepaintRequester unconnected;
     unconnected.request_repaint();
+    const WakeRequester unconnected_wake_up;
+    unconnected_wake_up.request_wake_up();
+}
+
+TEST(WakeChannel, WakeUpRequestsCollapseUntilTheLoopRearms) {
+    CountingChannel counting;
+    const WakeRequester wake_up(counting.channel);
+    wake_up.request_wake_up();
+    wake_up.request_wake_up();
+    EXPECT_EQ(counting.wakeups, 1);
+    counting.channel->rearm();
+    wake_up.request_wake_up();
+    EXPECT_EQ(counting.wakeups, 2);
 }
 
 }  // namespace
