@@ -16,8 +16,8 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenClosed) {
     ChildProcess program(program_options(folder, xvfb.display_name()));
     XWindowProbe probe(xvfb.display_name());
 
-    auto window = probe.wait_for_window(PROGRAM_TITLE, 90s);
-    ASSERT_TRUE(window) << program.standard_error();
+    auto window = wait_for_program_window(probe, program, PROGRAM_TITLE, 90s);
+    ASSERT_TRUE(window) << report_on(program, probe);
     EXPECT_EQ(probe.size_of(*window), std::make_pair(800, 600));
 
     probe.request_close(*window);
@@ -116,8 +116,8 @@ TEST_P(StartScreen, ShowsLogoTextAndReceiverPictureWithoutReceiver) {
     options.environment["LANG"] = GetParam().lang;
     ChildProcess program(options);
     XWindowProbe probe(xvfb.display_name());
-    auto window = probe.wait_for_window(PROGRAM_TITLE, 90s);
-    ASSERT_TRUE(window) << program.standard_error();
+    auto window = wait_for_program_window(probe, program, PROGRAM_TITLE, 90s);
+    ASSERT_TRUE(window) << report_on(program, probe);
 
     const auto shot = std::filesystem::current_path() / "screenshots" /
                       (std::string("start_screen_") + GetParam().name + ".png");

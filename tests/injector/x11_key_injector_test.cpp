@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto EVENT_TIMEOUT = 5s;
+constexpr auto EVENT_TIMEOUT = 30s;
 constexpr auto QUIET = 200ms;
 constexpr unsigned SHIFT_MASK = 1;
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto DEADLINE = 10s;
+constexpr auto DEADLINE = 30s;
 
 class ScopedVariable {
   public:

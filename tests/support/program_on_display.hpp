@@ -13,6 +13,7 @@
 
 #include "support/child_process.hpp"
 #include "support/file_text.hpp"
+#include "support/program_report.hpp"
 #include "support/pty.hpp"
 #include "support/temporary_directory.hpp"
 #include "support/x_key_recorder.hpp"
@@ -43,8 +44,8 @@ class ProgramWithReceiver : public testing::Test {
         using namespace std::chrono_literals;
         program.emplace(
             program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
-        const auto found = probe.wait_for_window(PROGRAM_TITLE, 90s);
-        ASSERT_TRUE(found) << program->standard_error();
+        const auto found = wait_for_program_window(probe, *program, PROGRAM_TITLE, 90s);
+        ASSERT_TRUE(found) << report_on(*program, probe);
         window = *found;
     }
 

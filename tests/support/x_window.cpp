@@ -59,6 +59,28 @@ std::optional<Window> XWindowProbe::wait_for_window(const std::string& title,
 
 std::string XWindowProbe::title_of(Window window) { return property_text(window, "_NET_WM_NAME"); }
 
+std::string XWindowProbe::describe_windows() {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        return "the window tree cannot be read\n";
+    }
+    std::vector<Window> windows(children, children + count);
+    if (children) XFree(children);
+    std::string lines;
+    for (Window window : windows) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, window, &attributes)) continue;
+        lines += std::to_string(window) +
+                 (attributes.map_state == IsViewable ? " mapped " : " unmapped ") +
+                 std::to_string(attributes.width) + "x" + std::to_string(attributes.height) +
+                 " \"" + title_of(window) + "\"\n";
+    }
+    return lines.empty() ? "none\n" : lines;
+}
+
 std::pair<int, int> XWindowProbe::size_of(Window window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, window, &attributes);

@@ -39,6 +39,8 @@ class XWindowProbe {
     // when the window lacks it.
     std::string property_text(Window window, const char* property);
     std::vector<unsigned long> property_cardinals(Window window, const char* property);
+    // One line per top-level window: id, whether it is mapped, size, title.
+    std::string describe_windows();
     // The window's contents as a PNG file.
     void screenshot(Window window, const std::filesystem::path& png);
     Display* display() const { return display_; }

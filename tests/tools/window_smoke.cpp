@@ -2,8 +2,8 @@
 // Argument: the window title. Environment:
 //   TREADGRID_SMOKE_FRAMES=N  ask for a frame from every frame, and close after frame N
 //   TREADGRID_SMOKE_WAKE_MS=M ask for one wake-up M ms after the first frame
-//   TREADGRID_SMOKE_WAKE_REQUEST=1 300 ms after the first frame, another thread requests a
-//                             wake-up; the next call of on_wake_up writes "woken by request"
+//   TREADGRID_SMOKE_WAKE_REQUEST=1 once 300 ms have passed without a frame, another thread
+//                             requests a wake-up; the next on_wake_up writes "woken by request"
 //   TREADGRID_SMOKE_ICON=1    a 16x16 opaque red window icon
 //   TREADGRID_SMOKE_THROW=1   the first update throws
 // Writes one line per frame ("frame <n> <ms since start>"), per asked-for wake-up ("wake <ms>")
@@ -53,7 +53,12 @@ class SmokeApp final : public WindowApp {
             first_frame_ = Clock::now();
             if (env_int("TREADGRID_SMOKE_WAKE_REQUEST") != 0) {
                 requester_ = std::thread([this] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    // Only when the window is at rest, so that no late frame of its own start
+                    // is taken for one drawn because of the wake-up.
+                    for (int seen = -1; seen != frames_.load();) {
+                        seen = frames_.load();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    }
                     wake_requested_ = true;
                     wake_up_.request_wake_up();
                 });
@@ -102,7 +107,7 @@ class SmokeApp final : public WindowApp {
     }
 
     Clock::time_point start_ = Clock::now();
-    int frames_ = 0;
+    std::atomic<int> frames_ = 0;
     std::optional<Clock::time_point> first_frame_;
     bool woken_ = false;
     WakeRequester wake_up_;

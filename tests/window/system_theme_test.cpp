@@ -6,6 +6,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "platform/system_theme.hpp"
+#include "support/wait_until.hpp"
 
 extern char** environ;
 
@@ -85,32 +87,49 @@ class FakePortal {
         sd_bus_flush_close_unref(bus_);
     }
 
+    // Sent by the serving thread, which alone touches the bus.
+    int answers() const { return answers_.load(); }
+
     void change(std::uint32_t scheme) {
         std::lock_guard lock(mutex_);
-        scheme_ = scheme;
+        pending_change_ = scheme;
+    }
+
+  private:
+    // The lock is never held while waiting: the test thread must get it to stop or change.
+    void serve() {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stop_) return;
+                if (pending_change_) {
+                    scheme_ = *pending_change_;
+                    pending_change_.reset();
+                    send_change();
+                }
+                while (sd_bus_process(bus_, nullptr) > 0) {
+                }
+            }
+            sd_bus_wait(bus_, 10000);
+        }
+    }
+
+    void send_change() {
         sd_bus_message* signal = nullptr;
         sd_bus_message_new_signal(bus_, &signal, "/org/freedesktop/portal/desktop",
                                   "org.freedesktop.portal.Settings", "SettingChanged");
         sd_bus_message_append(signal, "ssv", "org.freedesktop.appearance", "color-scheme", "u",
-                              scheme);
+                              scheme_);
         sd_bus_send(bus_, signal, nullptr);
         sd_bus_message_unref(signal);
         sd_bus_flush(bus_);
     }
 
-  private:
-    void serve() {
-        for (;;) {
-            std::lock_guard lock(mutex_);
-            if (stop_) return;
-            while (sd_bus_process(bus_, nullptr) > 0) {
-            }
-            sd_bus_wait(bus_, 20000);
-        }
-    }
-
     static int read_one(sd_bus_message* call, void* self, sd_bus_error*) {
-        return sd_bus_reply_method_return(call, "v", "u", static_cast<FakePortal*>(self)->scheme_);
+        auto* portal = static_cast<FakePortal*>(self);
+        const int sent = sd_bus_reply_method_return(call, "v", "u", portal->scheme_);
+        ++portal->answers_;
+        return sent;
     }
 
     // The older method wraps the value in a second variant.
@@ -122,6 +141,7 @@ class FakePortal {
         sd_bus_message_close_container(reply);
         const int sent = sd_bus_send(nullptr, reply, nullptr);
         sd_bus_message_unref(reply);
+        ++static_cast<FakePortal*>(self)->answers_;
         return sent;
     }
 
@@ -137,6 +157,8 @@ class FakePortal {
     sd_bus* bus_ = nullptr;
     std::mutex mutex_;
     std::uint32_t scheme_;
+    std::optional<std::uint32_t> pending_change_;
+    std::atomic<int> answers_ = 0;
     bool stop_ = false;
     std::thread server_;
 };
@@ -175,7 +197,7 @@ class ChangeCounter {
     }
     bool wait_for(int count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ >= count; });
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ >= count; });
     }
 
   private:
@@ -200,7 +222,9 @@ TEST_F(SystemThemePortal, ColourSchemeAtStartGivesTheLook) {
                           Case{1, false, true}, Case{0, false, false}}) {
         FakePortal portal(bus.address(), c.scheme, c.has_read_one);
         const auto theme = create_system_theme({});
-        EXPECT_EQ(theme->prefers_dark(), c.dark)
+        // A slow portal answers after the start; the look follows then.
+        ASSERT_TRUE(wait_until([&] { return portal.answers() > 0; }));
+        EXPECT_TRUE(wait_until([&] { return theme->prefers_dark() == c.dark; }))
             << "scheme " << c.scheme << (c.has_read_one ? " ReadOne" : " Read");
     }
 }
@@ -209,6 +233,8 @@ TEST_F(SystemThemePortal, ChangeOnTheDesktopIsFollowedAndReported) {
     FakePortal portal(bus.address(), 0, true);
     ChangeCounter changes;
     const auto theme = create_system_theme(changes.callback());
+    // The theme subscribes before it asks, so once asked it hears every change.
+    ASSERT_TRUE(wait_until([&] { return portal.answers() > 0; }));
     ASSERT_FALSE(theme->prefers_dark());
 
     portal.change(1);

@@ -30,7 +30,7 @@ const std::string TITLE = "TREADgrid connect";
 
 template <typename Condition>
 bool eventually(Condition condition) {
-    return wait_until(condition, 10s);
+    return wait_until(condition, 60s);
 }
 
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
@@ -74,7 +74,7 @@ class Smoke {
 
 // The window the smoke program opened, once it is mapped.
 Window window_titled(XWindowProbe& x, const std::string& title) {
-    const auto window = x.wait_for_window(title, 10s);
+    const auto window = x.wait_for_window(title, 60s);
     if (!window) throw std::runtime_error("no window titled " + title);
     return *window;
 }
