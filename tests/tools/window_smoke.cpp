@@ -2,7 +2,7 @@
 // Argument: the window title. Environment:
 //   TREADGRID_SMOKE_FRAMES=N  ask for a frame from every frame, and close after frame N
 //   TREADGRID_SMOKE_WAKE_MS=M ask for one wake-up M ms after the first frame
-//   TREADGRID_SMOKE_WAKE_REQUEST=1 once 300 ms have passed without a frame, another thread
+//   TREADGRID_SMOKE_WAKE_REQUEST=1 once a second has passed without a frame, another thread
 //                             requests a wake-up; the next on_wake_up writes "woken by request"
 //   TREADGRID_SMOKE_ICON=1    a 16x16 opaque red window icon
 //   TREADGRID_SMOKE_THROW=1   the first update throws
@@ -57,7 +57,7 @@ class SmokeApp final : public WindowApp {
                     // is taken for one drawn because of the wake-up.
                     for (int seen = -1; seen != frames_.load();) {
                         seen = frames_.load();
-                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        std::this_thread::sleep_for(std::chrono::seconds(1));
                     }
                     wake_requested_ = true;
                     wake_up_.request_wake_up();
