@@ -22,12 +22,24 @@ class TablePage : public ProgramWithReceiver {
         receiver.write(REST);
         ASSERT_TRUE(wait_until(
             [&] { return read_text(settings()).find("0001_0001") != std::string::npos; }));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(wait_until([&] { return holds_still(probe.pixels(window)); }));
     }
 
+    // Each click waits for the program's answer, however slow the machine: the picture
+    // changes, then holds still.
     void click(int x, int y) {
+        const std::string before = probe.pixels(window);
         probe.click(window, x, y);
+        EXPECT_TRUE(wait_until([&] {
+            const std::string now = probe.pixels(window);
+            return now != before && holds_still(now);
+        })) << "the window did not answer a click at "
+            << x << "," << y;
+    }
+
+    bool holds_still(const std::string& picture) {
         std::this_thread::sleep_for(300ms);
+        return probe.pixels(window) == picture;
     }
 };
 
@@ -60,7 +72,7 @@ TEST_F(TablePage, PressedKeyBecomesThePlatesKey) {
     EXPECT_TRUE(wait_until([&] {
         return read_text(settings()).find("\"0001_0001\": \"q\"") != std::string::npos;
     })) << read_text(settings());
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(wait_until([&] { return holds_still(probe.pixels(window)); }));
     screenshot("table_page_assigned_key");
 }
 

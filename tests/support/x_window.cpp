@@ -175,6 +175,17 @@ std::vector<unsigned long> XWindowProbe::property_cardinals(Window window, const
     return values;
 }
 
+std::string XWindowProbe::pixels(Window window) {
+    const auto [width, height] = size_of(window);
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::string data(image->data, static_cast<std::size_t>(image->bytes_per_line) *
+                                      static_cast<std::size_t>(image->height));
+    XDestroyImage(image);
+    return data;
+}
+
 void XWindowProbe::screenshot(Window window, const std::filesystem::path& png) {
     const std::string command = "import -display " + display_name_ + " -window " +
                                 std::to_string(window) + " '" + png.string() + "'";

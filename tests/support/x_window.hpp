@@ -41,6 +41,8 @@ class XWindowProbe {
     std::vector<unsigned long> property_cardinals(Window window, const char* property);
     // One line per top-level window: id, whether it is mapped, size, title.
     std::string describe_windows();
+    // The window's contents as raw pixels, to see whether the picture changed.
+    std::string pixels(Window window);
     // The window's contents as a PNG file.
     void screenshot(Window window, const std::filesystem::path& png);
     Display* display() const { return display_; }
