@@ -78,10 +78,9 @@ std::optional<WindowApp::Clock::time_point> TREADgridConnect::on_wake_up(Clock::
     return key_drain_.drain_waiting(now, key_events_, key_injector_.get());
 }
 
-std::optional<WindowApp::Clock::time_point> TREADgridConnect::drain_key_events(
-    Clock::time_point now) {
+void TREADgridConnect::drain_key_events(Clock::time_point now) {
     retry_missing_injector(now);
-    return key_drain_.drain(now, key_events_, key_injector_.get());
+    key_drain_.drain(now, key_events_, key_injector_.get());
 }
 
 void TREADgridConnect::retry_missing_injector(Clock::time_point now) {

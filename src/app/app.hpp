@@ -31,7 +31,7 @@ class TREADgridConnect : public WindowApp {
     std::optional<Clock::time_point> on_wake_up(Clock::time_point now) override;
 
   private:
-    std::optional<Clock::time_point> drain_key_events(Clock::time_point now);
+    void drain_key_events(Clock::time_point now);
     void retry_missing_injector(Clock::time_point now);
     void show_central_content(const FrameContext& frame, SensorList& sensors);
 

@@ -89,8 +89,7 @@ TEST_F(ProgramOnFloor, TableShowsTheStreamedPlatesWithTheActiveRowMarked) {
                text.find("0002_0001") != std::string::npos;
     })) << read_text(settings());
 
-    const auto shot = std::filesystem::current_path() / "screenshots" / "table_page.png";
-    std::filesystem::create_directories(shot.parent_path());
+    const auto shot = screenshot_file("table_page");
     EXPECT_TRUE(wait_until([&] {
         probe.screenshot(window, shot);
         return std::filesystem::file_size(shot) > 5000u;
@@ -108,7 +107,6 @@ struct StartScreenCase {
 
 class StartScreen : public testing::TestWithParam<StartScreenCase> {};
 
-// The screenshots stay in the build folder for a person to look at.
 TEST_P(StartScreen, ShowsLogoTextAndReceiverPictureWithoutReceiver) {
     Xvfb xvfb;
     TemporaryDirectory folder;
@@ -119,9 +117,7 @@ TEST_P(StartScreen, ShowsLogoTextAndReceiverPictureWithoutReceiver) {
     auto window = wait_for_program_window(probe, program, PROGRAM_TITLE, 90s);
     ASSERT_TRUE(window) << report_on(program, probe);
 
-    const auto shot = std::filesystem::current_path() / "screenshots" /
-                      (std::string("start_screen_") + GetParam().name + ".png");
-    std::filesystem::create_directories(shot.parent_path());
+    const auto shot = screenshot_file(std::string("start_screen_") + GetParam().name);
     // A blank window compresses to a few hundred bytes; wait for the drawn page.
     EXPECT_TRUE(wait_until([&] {
         probe.screenshot(*window, shot);

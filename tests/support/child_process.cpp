@@ -5,21 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
-namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
+#include "support/file_text.hpp"
 
 ChildProcess::ChildProcess(const Options& options) : working_directory_(options.working_directory) {
     const std::string out_path = (working_directory_ / "stdout.txt").string();
@@ -74,9 +63,9 @@ std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout
 bool ChildProcess::running() { return !wait_for_exit(std::chrono::milliseconds(0)); }
 
 std::string ChildProcess::standard_output() const {
-    return read_file(working_directory_ / "stdout.txt");
+    return read_text(working_directory_ / "stdout.txt");
 }
 
 std::string ChildProcess::standard_error() const {
-    return read_file(working_directory_ / "stderr.txt");
+    return read_text(working_directory_ / "stderr.txt");
 }

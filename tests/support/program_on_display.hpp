@@ -37,6 +37,13 @@ inline ChildProcess::Options program_options(const TemporaryDirectory& folder,
             .working_directory = folder.path()};
 }
 
+// Where a window test keeps a screenshot, in the build folder, for a person to look at.
+inline std::filesystem::path screenshot_file(const std::string& name) {
+    const auto shot = std::filesystem::current_path() / "screenshots" / (name + ".png");
+    std::filesystem::create_directories(shot.parent_path());
+    return shot;
+}
+
 // The program with a pseudo-terminal as its receiver, its window up.
 class ProgramWithReceiver : public testing::Test {
   protected:
@@ -60,12 +67,7 @@ class ProgramWithReceiver : public testing::Test {
         return *recorder;
     }
 
-    // Kept in the build folder for a person to look at.
-    void screenshot(const std::string& name) {
-        const auto shot = std::filesystem::current_path() / "screenshots" / (name + ".png");
-        std::filesystem::create_directories(shot.parent_path());
-        probe.screenshot(window, shot);
-    }
+    void screenshot(const std::string& name) { probe.screenshot(window, screenshot_file(name)); }
 
     Xvfb xvfb{{"-r"}};
     TemporaryDirectory folder;

@@ -7,7 +7,7 @@
 
 namespace {
 
-// Stacks of every thread, from gdb attached to the running program; empty without gdb.
+// Stacks of every thread, from gdb attached to the running program, or why there are none.
 std::string thread_stacks(pid_t pid) {
     using namespace std::chrono_literals;
     TemporaryDirectory folder;

@@ -87,9 +87,10 @@ class FakePortal {
         sd_bus_flush_close_unref(bus_);
     }
 
-    // Sent by the serving thread, which alone touches the bus.
+    // Calls of Read or ReadOne answered so far.
     int answers() const { return answers_.load(); }
 
+    // Sent by the serving thread, which alone touches the bus.
     void change(std::uint32_t scheme) {
         std::lock_guard lock(mutex_);
         pending_change_ = scheme;
