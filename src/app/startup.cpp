@@ -8,6 +8,7 @@
 #include "app/offline_plates.hpp"
 #include "module/config.hpp"
 #include "platform/process_setup.hpp"
+#include "platform/window.hpp"
 #include "ui/window_icon.hpp"
 
 SharedStatusCallback make_status_callback(std::shared_ptr<std::atomic<bool>> connected,
@@ -42,6 +43,7 @@ std::optional<std::string> run_app(const SensorLinkStarter& start_sensor_link) {
 
 int run_program(const SensorLinkStarter& start_sensor_link) {
     ignore_broken_pipe_signal();
+    prepare_window_layer();
     try {
         if (auto error = run_app(start_sensor_link)) {
             std::cerr << "Error: " << *error << std::endl;

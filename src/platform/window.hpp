@@ -102,6 +102,11 @@ struct CreationContext {
 
 using AppCreator = std::function<std::unique_ptr<WindowApp>(const CreationContext&)>;
 
+// Process-wide set-up of the window layer; call it before any other thread starts. Finding the
+// desktop's session bus can start a helper program, and a child forked while other threads run
+// may hang for good on a lock one of them held.
+void prepare_window_layer();
+
 // Each frame is drawn over the style's window background colour (ImGuiCol_WindowBg, opaque).
 // A frame that would look exactly like the one on screen is not drawn again.
 // Blocks until the window is closed. Returns nothing on a normal close, else what failed in

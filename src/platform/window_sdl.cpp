@@ -315,6 +315,12 @@ class NativeWindow {
 
 }  // namespace
 
+void prepare_window_layer() {
+    // SDL looks for the session bus once, at its first initialisation, and keeps the answer;
+    // what its video part needs later is then already there.
+    SDL_Init(0);
+}
+
 std::optional<std::string> run_window(const std::string& title, const WindowOptions& options,
                                       const AppCreator& create_app) {
     std::optional<NativeWindow> window;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "support/program_on_display.hpp"
 #include "support/receiver_frames.hpp"
@@ -38,9 +40,41 @@ TEST(Program, WithoutKeyInjectionEndsWithFatalStatus) {
     Xvfb xvfb({"-extension", "XTEST"});
     TemporaryDirectory folder;
     ChildProcess program(program_options(folder, xvfb.display_name()));
-    EXPECT_EQ(program.wait_for_exit(30s), 101);
+    XWindowProbe probe(xvfb.display_name());
+    ASSERT_TRUE(program.wait_for_exit(30s)) << report_on(program, probe);
+    EXPECT_EQ(program.wait_for_exit(0s), 101);
     EXPECT_NE(program.standard_error().find("keyboard injector"), std::string::npos)
         << program.standard_error();
+}
+
+// Without a session bus the bus library starts its helper program to look for one. Forked
+// while the sensor threads ran, the child could hang on a lock they held, and the window
+// never came.
+TEST(Program, StartsTheSessionBusHelperBeforeAnyOtherThread) {
+    Xvfb xvfb;
+    TemporaryDirectory folder;
+    const auto helpers = folder.path() / "bin";
+    std::filesystem::create_directories(helpers);
+    const auto threads_seen = folder.path() / "threads_at_helper_start";
+    {
+        std::ofstream helper(helpers / "dbus-launch");
+        helper << "#!/bin/sh\nls /proc/$PPID/task | wc -l >> '" << threads_seen.string()
+               << "'\nexit 1\n";
+    }
+    std::filesystem::permissions(helpers / "dbus-launch", std::filesystem::perms::owner_all);
+    auto options = program_options(folder, xvfb.display_name());
+    options.environment["PATH"] = helpers.string() + ":" + std::getenv("PATH");
+    options.environment["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+    options.environment["XDG_RUNTIME_DIR"] = std::nullopt;
+    ChildProcess program(options);
+    XWindowProbe probe(xvfb.display_name());
+
+    auto window = wait_for_program_window(probe, program, PROGRAM_TITLE, 90s);
+    ASSERT_TRUE(window) << report_on(program, probe);
+    probe.request_close(*window);
+    EXPECT_EQ(program.wait_for_exit(30s), 0) << program.standard_error();
+    // Once, with the program's main thread alone.
+    EXPECT_EQ(read_text(threads_seen), "1\n");
 }
 
 using ProgramOnFloor = ProgramWithReceiver;
