@@ -1,5 +1,6 @@
 #include "support/x_key_recorder.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -56,6 +57,11 @@ XKeyRecorder::XKeyRecorder(const std::string& display_name)
         XCloseDisplay(display_);
         throw std::runtime_error("the key recorder's window did not get the input focus");
     }
+    // Xlib reads its keyboard map and asks for map changes only at the first lookup, and the
+    // server may take that request after a binding made by then: the change would never be
+    // announced. The first lookup is made here, and the server has the request on return.
+    XkbKeycodeToKeysym(display_, 0, 0, 0);
+    XSync(display_, False);
 }
 
 XKeyRecorder::~XKeyRecorder() { XCloseDisplay(display_); }
