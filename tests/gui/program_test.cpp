@@ -41,8 +41,9 @@ TEST(Program, WithoutKeyInjectionEndsWithFatalStatus) {
     TemporaryDirectory folder;
     ChildProcess program(program_options(folder, xvfb.display_name()));
     XWindowProbe probe(xvfb.display_name());
-    ASSERT_TRUE(program.wait_for_exit(30s)) << report_on(program, probe);
-    EXPECT_EQ(program.wait_for_exit(0s), 101);
+    const auto status = program.wait_for_exit(30s);
+    ASSERT_TRUE(status) << report_on(program, probe);
+    EXPECT_EQ(*status, 101);
     EXPECT_NE(program.standard_error().find("keyboard injector"), std::string::npos)
         << program.standard_error();
 }
