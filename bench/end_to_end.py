@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """End-to-end benchmark: step-to-key latency, CPU, memory and start-up of the program under Xvfb.
 
 Builds what it needs (Release), starts Xvfb, the program with a pseudo-terminal as its receiver
@@ -446,55 +446,30 @@ def write_outputs(results, out):
 
 
 def plot(results, out):
-    """A PNG of the latency distributions (cumulative, log time axis), drawn as SVG by ImageMagick."""
-    import math
-    width, height, left, bottom, top, right = 960, 560, 70, 60, 30, 280
-    low, high = 0.1, 100.0  # ms
-
-    def x(ms):
-        ms = min(max(ms, low), high)
-        return left + (width - left - right) * math.log10(ms / low) / math.log10(high / low)
-
-    def y(fraction):
-        return top + (height - top - bottom) * (1 - fraction)
+    """A PNG of the latency distributions: cumulative, on a log time axis."""
+    from matplotlib.figure import Figure  # no display needed: the figure draws into the PNG
 
     colors = {("floor_reference", "isolated"): "#888888", ("floor_reference", "streaming"): "#444444",
               ("treadgrid-connect", "isolated"): "#1f77b4",
               ("treadgrid-connect", "streaming"): "#d62728"}
-    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}">',
-             f'<rect width="{width}" height="{height}" fill="white"/>']
-    for ms in (0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100):
-        parts.append(f'<line x1="{x(ms):.1f}" y1="{top}" x2="{x(ms):.1f}" y2="{height - bottom}" '
-                     'stroke="#dddddd"/>')
-        parts.append(f'<text x="{x(ms):.1f}" y="{height - bottom + 18}" font-size="12" '
-                     f'text-anchor="middle">{ms:g}</text>')
-    for fraction in (0, 0.25, 0.5, 0.75, 0.9, 1):
-        parts.append(f'<line x1="{left}" y1="{y(fraction):.1f}" x2="{width - right}" '
-                     f'y2="{y(fraction):.1f}" stroke="#dddddd"/>')
-        parts.append(f'<text x="{left - 6}" y="{y(fraction) + 4:.1f}" font-size="12" '
-                     f'text-anchor="end">{fraction:g}</text>')
-    parts.append(f'<text x="{(left + width - right) / 2}" y="{height - 15}" font-size="13" '
-                 'text-anchor="middle">write to KeyPress/KeyRelease (ms, log scale)</text>')
-    legend = top
+    figure = Figure(figsize=(9.6, 5.6), dpi=100, layout="constrained")
+    axes = figure.add_subplot()
     for (program, condition), color in colors.items():
-        for event, dash in (("press", ""), ("release", ' stroke-dasharray="5,3"')):
-            samples = sorted(results.samples.get((program, condition, event), []))
+        for event, style in (("press", "-"), ("release", "--")):
+            samples = sorted(v / 1e6 for v in results.samples.get((program, condition, event), []))
             if not samples:
                 continue
-            points = " ".join(f"{x(v / 1e6):.1f},{y((i + 1) / len(samples)):.1f}"
-                              for i, v in enumerate(samples))
-            parts.append(f'<polyline points="{points}" fill="none" stroke="{color}" '
-                         f'stroke-width="1.5"{dash}/>')
-            parts.append(f'<line x1="{width - right + 10}" y1="{legend}" x2="{width - right + 35}" '
-                         f'y2="{legend}" stroke="{color}" stroke-width="2"{dash}/>')
-            parts.append(f'<text x="{width - right + 40}" y="{legend + 4}" font-size="11">'
-                         f'{program} {condition} {event}</text>')
-            legend += 18
-    parts.append("</svg>")
-    svg = os.path.join(out, "end_to_end_latency.svg")
-    with open(svg, "w") as picture:
-        picture.write("\n".join(parts))
-    subprocess.run(["convert", svg, os.path.join(out, "end_to_end_latency.png")], check=True)
+            fractions = [(i + 1) / len(samples) for i in range(len(samples))]
+            axes.step(samples, fractions, where="post", color=color, linestyle=style, linewidth=1.5,
+                      label=f"{program} {condition} {event}")
+    axes.set_xscale("log")
+    axes.set_xlim(0.1, 100)
+    axes.set_ylim(0, 1)
+    axes.set_xlabel("write to KeyPress/KeyRelease (ms, log scale)")
+    axes.set_ylabel("fraction of steps")
+    axes.grid(True, which="both", color="#dddddd")
+    axes.legend(loc="upper left", bbox_to_anchor=(1.02, 1), fontsize="small", frameon=False)
+    figure.savefig(os.path.join(out, "end_to_end_latency.png"))
 
 
 def main():
@@ -507,9 +482,14 @@ def main():
     parser.add_argument("--no-build", action="store_true")
     options = parser.parse_args()
 
-    for tool in ("Xvfb", "cmake") + (("convert",) if options.plot else ()):
+    for tool in ("Xvfb", "cmake"):
         if shutil.which(tool) is None:
             sys.exit(f"end_to_end: {tool} is missing; run scripts/setup.sh")
+    if options.plot:
+        try:
+            import matplotlib  # noqa: F401  (checked now, not after the measuring)
+        except ImportError:
+            sys.exit("end_to_end: matplotlib is missing (python3-matplotlib); run scripts/setup.sh")
     if not options.no_build:
         build()
     sys.setswitchinterval(0.0005)

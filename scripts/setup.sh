@@ -4,19 +4,24 @@
 set -euo pipefail
 
 packages=(
-  # build and test tool chain
-  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
+  # build and test tool chain; clang and its runtime for the fuzz runs; MinGW for the Windows check
+  cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
-  # libraries
-  nlohmann-json3-dev libusb-1.0-0-dev libudev-dev
+  # libraries the program builds against
+  nlohmann-json3-dev libusb-1.0-0-dev
   libx11-dev libxtst-dev libsystemd-dev
   libimgui-dev libsdl2-dev libgl-dev libstb-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
-  # run time
+  # run time: the browser start of the playground button
   xdg-utils
-  # window tests and benchmarks
-  xvfb x11-xkb-utils xdotool x11-utils imagemagick
+  # window tests and the benchmark: the X server, keyboard layouts (setxkbmap), screenshots (import)
+  xvfb x11-xkb-utils imagemagick
+  # system-look tests: a private session bus
+  dbus-daemon
+  # the end-to-end benchmark and its plot
+  python3 python3-matplotlib
 )
 
 missing=()

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/program_on_display.hpp"
 #include "support/receiver_frames.hpp"
@@ -48,10 +51,46 @@ TEST(Program, WithoutKeyInjectionEndsWithFatalStatus) {
         << program.standard_error();
 }
 
+bool machine_has_id() {
+    for (const char* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        if (!read_text(path).empty()) return true;
+    }
+    return false;
+}
+
+// The bus library starts its helper only on a machine with an id, and a fresh minimal system
+// has none: the program then runs in a private mount namespace that has one.
+std::vector<std::string> with_machine_id(std::vector<std::string> args) {
+    std::vector<std::string> wrapped = {
+        "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+        "mount -t tmpfs tmpfs /var/lib && mkdir /var/lib/dbus && "
+        "echo 5f1d2ba37c0e4a6b9d8e7f6a5b4c3d2e > /var/lib/dbus/machine-id && exec \"$@\"",
+        "sh"};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return wrapped;
+}
+
+std::optional<std::string> why_no_private_mount_namespace() {
+    TemporaryDirectory folder;
+    ChildProcess probe({.args = with_machine_id({"/bin/true"}),
+                        .environment = {},
+                        .working_directory = folder.path()});
+    if (probe.wait_for_exit(30s) == 0) return std::nullopt;
+    return probe.standard_error();
+}
+
 // Without a session bus the bus library starts its helper program to look for one. Forked
 // while the sensor threads ran, the child could hang on a lock they held, and the window
 // never came.
 TEST(Program, StartsTheSessionBusHelperBeforeAnyOtherThread) {
+    const bool has_id = machine_has_id();
+    if (!has_id) {
+        if (const auto why = why_no_private_mount_namespace()) {
+            GTEST_SKIP() << "this machine has no machine id, so the bus library starts no helper, "
+                            "and a private mount namespace to give the program one failed: "
+                         << *why;
+        }
+    }
     Xvfb xvfb;
     TemporaryDirectory folder;
     const auto helpers = folder.path() / "bin";
@@ -67,6 +106,7 @@ TEST(Program, StartsTheSessionBusHelperBeforeAnyOtherThread) {
     options.environment["PATH"] = helpers.string() + ":" + std::getenv("PATH");
     options.environment["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
     options.environment["XDG_RUNTIME_DIR"] = std::nullopt;
+    if (!has_id) options.args = with_machine_id(options.args);
     ChildProcess program(options);
     XWindowProbe probe(xvfb.display_name());
 
