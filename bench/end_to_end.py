@@ -448,6 +448,7 @@ def write_outputs(results, out):
 def plot(results, out):
     """A PNG of the latency distributions: cumulative, on a log time axis."""
     from matplotlib.figure import Figure  # no display needed: the figure draws into the PNG
+    from matplotlib.ticker import FuncFormatter
 
     colors = {("floor_reference", "isolated"): "#888888", ("floor_reference", "streaming"): "#444444",
               ("treadgrid-connect", "isolated"): "#1f77b4",
@@ -464,6 +465,7 @@ def plot(results, out):
                       label=f"{program} {condition} {event}")
     axes.set_xscale("log")
     axes.set_xlim(0.1, 100)
+    axes.xaxis.set_major_formatter(FuncFormatter(lambda ms, _: f"{ms:g}"))
     axes.set_ylim(0, 1)
     axes.set_xlabel("write to KeyPress/KeyRelease (ms, log scale)")
     axes.set_ylabel("fraction of steps")
