@@ -34,11 +34,11 @@ TREADgridConnect::TREADgridConnect(const CreationContext& creation, const Shared
     : sensors_(shared.sensors),
       connected_(shared.connected),
       config_path_(std::move(config_path)),
+      config_(TreadGridConfig::load_or_default(config_path_)),
       simulation_enabled_(shared.simulation_enabled),
       key_events_(std::move(key_events)),
       key_drain_(std::chrono::steady_clock::now()) {
     *shared.context_slot->lock() = creation.repaint;
-    config_ = TreadGridConfig::load_or_default(config_path_);
     CURRENT_LANGUAGE = config_.language;
     // A key event must not wait for a frame: each one wakes the event loop, which drains.
     key_events_.set_on_send([wake_up = creation.wake_up] { wake_up.request_wake_up(); });

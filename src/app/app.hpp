@@ -38,8 +38,10 @@ class TREADgridConnect : public WindowApp {
     SharedSensors sensors_;
     std::shared_ptr<std::atomic<bool>> connected_;
     KeyAssignmentModal key_assignment_modal_;
-    TreadGridConfig config_;
     std::filesystem::path config_path_;
+    // After config_path_, from which it is loaded in the initialiser list: a default-built
+    // record would detect the system's language for nothing at every start.
+    TreadGridConfig config_;
     std::set<std::string> processed_live_ids_;
     std::shared_ptr<std::atomic<bool>> simulation_enabled_;
     KeyReceiver key_events_;

@@ -31,8 +31,8 @@ struct TreadGridConfig {
     // The file's bytes for this record; nothing when a text is not valid UTF-8.
     std::optional<std::string> serialize() const;
 
-    // Replaces the file atomically; false when it could not, with the old file left as it was.
-    // Never throws: callers ignore failures.
+    // Replaces the file, in one step through a temporary file where the folder takes one and in
+    // place otherwise; false when it could not. Never throws: callers ignore failures.
     bool auto_save(const std::filesystem::path& path) const;
 
     // Adds the threshold only for a plate id not known yet.

@@ -174,6 +174,9 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 std::optional<TreadGridConfig> TreadGridConfig::parse(std::string_view text) {
     // The library would skip a byte-order mark without a word; the file must not carry one.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+    // The lexer takes a NUL byte for the end of the input and would never look at what
+    // follows. A NUL is valid nowhere in JSON text, so it makes the file unusable.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     // The lexer rejects ill-formed UTF-8 inside strings, and any byte above 0x7F outside
     // them is a syntax error, so a text that parses is valid UTF-8 as a whole.
     TreeBuilder builder;

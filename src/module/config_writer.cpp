@@ -23,33 +23,54 @@ std::optional<fs::path> final_target(fs::path path) {
     return std::nullopt;
 }
 
-bool write_file(const fs::path& path, const std::string& bytes) {
+enum class WriteResult { Written, NotOpened, Failed };
+
+// Truncates or creates the file and writes the bytes; opening, writing and closing are each
+// checked, a failed write showing at the latest when the close flushes.
+WriteResult write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.is_open()) return WriteResult::NotOpened;
+    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        return WriteResult::Failed;
+    }
     out.close();
-    return !out.fail();
+    return out.fail() ? WriteResult::Failed : WriteResult::Written;
+}
+
+bool write_in_place(const fs::path& target, const std::string& bytes) {
+    return write_file(target, bytes) == WriteResult::Written;
 }
 
 // Writes a temporary file beside the target and renames it over the target, so a full disk or
 // a crash mid-save never leaves a truncated settings file. No fsync: saves run on the
 // user-interface thread, as often as once per frame while a slider moves.
+// A folder that takes no new file (read-only, or something in the way of the temporary name)
+// may still hold a writable settings file: that one is written in place, or no save would
+// ever persist.
 bool replace_contents(const fs::path& target, const std::string& bytes) {
     fs::path temporary = target;
     temporary += ".tmp";
     std::error_code error;
     const fs::file_status left_over = fs::symlink_status(temporary, error);
-    if (fs::is_regular_file(left_over)) {
-        // Left by a save that was cut short.
-        if (!fs::remove(temporary, error)) return false;
-    } else if (fs::exists(left_over)) {
-        return false;
+    if (fs::exists(left_over)) {
+        // A regular one was left by a save that was cut short; anything else is not ours.
+        if (!fs::is_regular_file(left_over) || !fs::remove(temporary, error)) {
+            return write_in_place(target, bytes);
+        }
     }
 
     const auto discard = [&] {
         fs::remove(temporary, error);
         return false;
     };
-    if (!write_file(temporary, bytes)) return discard();
+    switch (write_file(temporary, bytes)) {
+        case WriteResult::Written:
+            break;
+        case WriteResult::NotOpened:
+            return write_in_place(target, bytes);
+        case WriteResult::Failed:
+            return discard();
+    }
     const fs::file_status old = fs::status(target, error);
     if (fs::exists(old)) {
         fs::permissions(temporary, old.permissions(), fs::perm_options::replace, error);
@@ -61,7 +82,7 @@ bool replace_contents(const fs::path& target, const std::string& bytes) {
             return true;
         case ReplaceResult::TargetInUse:
             discard();
-            return write_file(target, bytes);
+            return write_in_place(target, bytes);
         case ReplaceResult::Failed:
             break;
     }

@@ -43,6 +43,8 @@ struct ReadCase {
     std::optional<TreadGridConfig> expected;  // nothing: the defaults
 };
 
+const std::string NUL(1, '\0');
+
 const std::string EXAMPLE =
     R"({"thresholds": {"0AB3_0042": 180}, "key_assignments": {"0AB3_0042": "a"}, "language": "German"})";
 
@@ -136,6 +138,9 @@ TEST_F(Reading, FileGivesTheRecordOrTheDefaultsAsAWhole) {
         {"UTF-8 encoded surrogate", with_key("\"\xED\xA0\x80\""), defaults},
         {"unpaired surrogate escape", with_key(R"("\ud800")"), defaults},
         {"non-ASCII byte outside a string", EXAMPLE + "\xC2\xA0", defaults},
+        {"a NUL after the value", EXAMPLE + NUL, defaults},
+        {"a second value after a NUL", EXAMPLE + NUL + " {}", defaults},
+        {"bytes that are not UTF-8 after a NUL", EXAMPLE + NUL + "\xFF\xFE", defaults},
         {"non-ASCII key text", with_key("\"\xC2\xA7\""), german({}, {{PLATE, "\xC2\xA7"}})},
     };
     for (const auto& c : cases) {
