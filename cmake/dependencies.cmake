@@ -12,7 +12,10 @@ if(UNIX AND NOT APPLE)
 endif()
 if(APPLE)
   enable_language(OBJCXX)
-  list(APPEND TREADGRID_CORE_LIBS "-framework ApplicationServices")
+  # Posting key events and the accessibility check (ApplicationServices, with CoreFoundation's
+  # CFRelease); the appearance setting and its change notice (Foundation).
+  list(APPEND TREADGRID_CORE_LIBS "-framework ApplicationServices" "-framework CoreFoundation"
+       "-framework Foundation")
 endif()
 if(WIN32)
   # SendInput and ShellExecuteW; the serial port list with its USB ids.

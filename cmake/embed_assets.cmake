@@ -14,9 +14,15 @@ function(treadgrid_write_if_changed path content)
   file(REMOVE ${path}.new)
 endfunction()
 
-file(GLOB treadgrid_asset_pngs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.png)
+# Also runs as a script (cmake -DPROJECT_SOURCE_DIR=... -DPROJECT_BINARY_DIR=... -P), for the
+# compile check of the Windows sources; there is no build to configure again then.
+if(CMAKE_SCRIPT_MODE_FILE)
+  file(GLOB treadgrid_asset_pngs ${PROJECT_SOURCE_DIR}/assets/*.png)
+else()
+  file(GLOB treadgrid_asset_pngs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.png)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${treadgrid_asset_pngs})
+endif()
 list(SORT treadgrid_asset_pngs)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${treadgrid_asset_pngs})
 
 # CMake's regular expressions have no counted repetition.
 string(REPEAT "0x..," 16 treadgrid_asset_line)

@@ -1,3 +1,5 @@
+// The program's own main() is its entry point everywhere; SDL's replacement main is not used.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <imgui.h>
@@ -34,6 +36,12 @@ class WindowLayerError : public std::runtime_error {
     throw WindowLayerError(what + ": " + SDL_GetError());
 }
 
+// Without its main, SDL must be told that start-up is done; on Windows SDL_Init fails until then.
+int init_sdl(Uint32 subsystems) {
+    SDL_SetMainReady();
+    return SDL_Init(subsystems);
+}
+
 class SdlVideo {
   public:
     SdlVideo() {
@@ -42,7 +50,7 @@ class SdlVideo {
         }
         // A settings utility has no business keeping the screen awake.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("cannot start the video subsystem");
+        if (init_sdl(SDL_INIT_VIDEO) != 0) fail("cannot start the video subsystem");
     }
     ~SdlVideo() { SDL_Quit(); }
     SdlVideo(const SdlVideo&) = delete;
@@ -318,7 +326,7 @@ class NativeWindow {
 void prepare_window_layer() {
     // SDL looks for the session bus once, at its first initialisation, and keeps the answer;
     // what its video part needs later is then already there.
-    SDL_Init(0);
+    init_sdl(0);
 }
 
 std::optional<std::string> run_window(const std::string& title, const WindowOptions& options,
