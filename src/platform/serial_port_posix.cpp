@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -85,6 +86,13 @@ SerialPort::Opening SerialPort::open(const std::string& path) {
     // its timeout; never inherited by a program this one starts.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return describe_errno("cannot open " + path, errno);
+    // A second reader would take every other chunk of the stream: further opens fail with
+    // EBUSY until this one lets go (root's are not stopped).
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        std::string message = describe_errno("cannot open " + path + " exclusively", errno);
+        ::close(fd);
+        return message;
+    }
     int error = 0;
     if (!configure(fd, error)) {
         ::close(fd);
@@ -106,7 +114,10 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
 SerialPort::~SerialPort() { close(); }
 
 void SerialPort::close() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    if (handle_ < 0) return;
+    // The exclusive mode outlives this descriptor while another one (of anyone) stays open.
+    ::ioctl(static_cast<int>(handle_), TIOCNXCL);
+    ::close(static_cast<int>(handle_));
     handle_ = -1;
 }
 

@@ -5,10 +5,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "support/pty.hpp"
+#include "support/unprivileged_user.hpp"
 
 namespace {
 
@@ -45,6 +48,29 @@ TEST(SerialPort, MissingDeviceGivesAnErrorNamingIt) {
     SerialPort::Opening opening = SerialPort::open("/nonexistent/ttyUSB0");
     ASSERT_TRUE(std::holds_alternative<std::string>(opening));
     EXPECT_NE(std::get<std::string>(opening).find("/nonexistent/ttyUSB0"), std::string::npos);
+}
+
+// What an ordinary user's open of the path gives: "opened", or the error text.
+std::string open_as_unprivileged_user(const std::string& path) {
+    return as_unprivileged_user([&path] {
+        SerialPort::Opening opening = SerialPort::open(path);
+        if (auto* error = std::get_if<std::string>(&opening)) return *error;
+        return std::string("opened");
+    });
+}
+
+// A second reader would get every other piece of the stream. Root passes an exclusive open, so
+// the second reader is an ordinary user who owns the pseudo-terminal.
+TEST(SerialPort, SecondOpenFailsUntilTheFirstIsClosed) {
+    PseudoTerminal terminal;
+    const std::string& path = terminal.slave_path();
+    ASSERT_EQ(::chown(path.c_str(), UNPRIVILEGED_UID, UNPRIVILEGED_GID), 0) << std::strerror(errno);
+    {
+        SerialPort first = open_or_fail(path);
+        EXPECT_EQ(open_as_unprivileged_user(path),
+                  "cannot open " + path + ": " + std::strerror(EBUSY));
+    }
+    EXPECT_EQ(open_as_unprivileged_user(path), "opened");
 }
 
 TEST(SerialPort, IsSetUpAt115200EightNOneWithoutFlowControl) {
