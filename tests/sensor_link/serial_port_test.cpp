@@ -1,7 +1,9 @@
 #include "platform/serial_port.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,6 +59,27 @@ std::string open_as_unprivileged_user(const std::string& path) {
         if (auto* error = std::get_if<std::string>(&opening)) return *error;
         return std::string("opened");
     });
+}
+
+// A user outside the port's group is told so; a group without access to the port is no remedy
+// and is not named.
+TEST(SerialPort, DeniedAccessNamesThePortsGroupWhenThatGroupMayUseIt) {
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    const gid_t dialout_gid = dialout->gr_gid;
+    struct Case {
+        mode_t mode;
+        std::string hint;
+    };
+    for (const Case& c : {Case{0660, " (is the user in the dialout group?)"}, Case{0600, ""}}) {
+        PseudoTerminal terminal;
+        const std::string& path = terminal.slave_path();
+        ASSERT_EQ(::chown(path.c_str(), 0, dialout_gid), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0) << std::strerror(errno);
+        EXPECT_EQ(open_as_unprivileged_user(path),
+                  "cannot open " + path + ": " + std::strerror(EACCES) + c.hint)
+            << std::oct << c.mode;
+    }
 }
 
 // A second reader would get every other piece of the stream. Root passes an exclusive open, so
