@@ -1,10 +1,14 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/serial_port.hpp"
 
@@ -20,6 +24,26 @@ constexpr int READ_TIMEOUT_MS = 5;
 
 std::string describe_errno(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
+}
+
+// Serial ports usually give read-write access to one group (dialout on Debian); a user outside
+// it is denied, and joining the group is the remedy.
+std::string describe_open_failure(const std::string& path, int error) {
+    std::string message = describe_errno("cannot open " + path, error);
+    struct stat node {};
+    if (error != EACCES || ::stat(path.c_str(), &node) != 0) return message;
+    if ((node.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return message;
+    std::vector<char> buffer(4096);
+    group entry{};
+    group* owner = nullptr;
+    int lookup = 0;
+    while ((lookup = ::getgrgid_r(node.st_gid, &entry, buffer.data(), buffer.size(), &owner)) ==
+               ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (lookup != 0 || owner == nullptr) return message;
+    return message + " (is the user in the " + owner->gr_name + " group?)";
 }
 
 enum class Readiness { Readable, Timeout, HungUp, Failed };
@@ -84,7 +108,14 @@ SerialPort::Opening SerialPort::open(const std::string& path) {
     // Non-blocking, so that opening never waits for a carrier and a read never blocks past
     // its timeout; never inherited by a program this one starts.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return describe_errno("cannot open " + path, errno);
+    if (fd < 0) return describe_open_failure(path, errno);
+    // A second reader would take every other chunk of the stream: further opens fail with
+    // EBUSY until this one lets go (root's are not stopped).
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        std::string message = describe_errno("cannot open " + path + " exclusively", errno);
+        ::close(fd);
+        return message;
+    }
     int error = 0;
     if (!configure(fd, error)) {
         ::close(fd);
@@ -106,7 +137,10 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
 SerialPort::~SerialPort() { close(); }
 
 void SerialPort::close() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    if (handle_ < 0) return;
+    // The exclusive mode outlives this descriptor while another one (of anyone) stays open.
+    ::ioctl(static_cast<int>(handle_), TIOCNXCL);
+    ::close(static_cast<int>(handle_));
     handle_ = -1;
 }
 

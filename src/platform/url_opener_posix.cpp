@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,16 +19,24 @@ constexpr const char* OPENER_PROGRAM = "open";
 constexpr const char* OPENER_PROGRAM = "xdg-open";
 #endif
 
-// The browser must not keep the program's sockets, devices or pipes open.
-void inherit_only_standard_streams(posix_spawn_file_actions_t& actions,
-                                   posix_spawnattr_t& attributes) {
+// The browser must not keep the program's sockets, devices or pipes open, nor its ignored
+// SIGPIPE or a blocked signal: both survive the exec and would change how the browser runs.
+void set_up_child(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attributes) {
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
 #if defined(__APPLE__)
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_CLOEXEC_DEFAULT);
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
     for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addinherit_np(&actions, fd);
 #else
-    (void)attributes;
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
+    sigset_t to_default;
+    sigemptyset(&to_default);
+    sigaddset(&to_default, SIGPIPE);
+    sigset_t none_blocked;
+    sigemptyset(&none_blocked);
+    posix_spawnattr_setsigdefault(&attributes, &to_default);
+    posix_spawnattr_setsigmask(&attributes, &none_blocked);
+    posix_spawnattr_setflags(&attributes, flags);
 }
 
 class SpawningUrlOpener final : public UrlOpener {
@@ -41,7 +50,7 @@ class SpawningUrlOpener final : public UrlOpener {
         posix_spawnattr_t attributes;
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
-        inherit_only_standard_streams(actions, attributes);
+        set_up_child(actions, attributes);
         pid_t child = 0;
         const int failed =
             posix_spawnp(&child, program.c_str(), &actions, &attributes, argv, environ);

@@ -2,11 +2,17 @@
 
 #include <libusb.h>
 
+#include <mutex>
+
 namespace {
 
-// The default context is set up on first use and kept for the life of the process.
+// The default context is set up on first use and kept for the life of the process. A failed
+// start (no USB file system yet, say) is tried again at the next search.
 bool libusb_ready() {
-    static const bool READY = libusb_init(nullptr) == LIBUSB_SUCCESS;
+    static std::mutex MUTEX;
+    static bool READY = false;
+    std::lock_guard lock(MUTEX);
+    if (!READY) READY = libusb_init(nullptr) == LIBUSB_SUCCESS;
     return READY;
 }
 

@@ -4,14 +4,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -133,6 +136,41 @@ TEST_F(UrlOpenerTest, StartsTheOpenerWithTheUrlAsOneArgumentAndDoesNotWaitForIt)
     close(leaked);
     EXPECT_TRUE(wait_until([] { return fake_opener_children() == 0; }))
         << "the ended opener was not reaped";
+}
+
+// The program ignores SIGPIPE; a browser that inherited that would not end when its output
+// pipe closes. A signal blocked by the calling thread would stay blocked in the browser too.
+TEST_F(UrlOpenerTest, StartsTheOpenerWithSigpipeAtItsDefaultAndNoSignalBlocked) {
+    install_fake_opener();
+    ScopedVariable record_signals("ARGV_RECORDER_SIGNALS", "1");
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old_pipe {};
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGTERM);
+    sigset_t old_mask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &old_mask), 0);
+
+    const bool opened = default_url_opener().open("https://example.org/playground");
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    ASSERT_TRUE(opened);
+
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir_ / "record"); }));
+    let_go();
+    const std::vector<std::string> lines = record_lines();
+    const auto signals = std::find(lines.begin(), lines.end(), "signals");
+    ASSERT_NE(signals, lines.end()) << "the opener recorded no signals";
+    std::vector<std::string> inherited;
+    std::copy_if(
+        signals + 1, lines.end(), std::back_inserter(inherited), [](const std::string& line) {
+            return line == "ignored " + std::to_string(SIGPIPE) || line.starts_with("blocked");
+        });
+    EXPECT_EQ(inherited, std::vector<std::string>{});
+    EXPECT_TRUE(wait_until([] { return fake_opener_children() == 0; }));
 }
 
 TEST_F(UrlOpenerTest, AMissingOpenerIsReportedAsFailure) {

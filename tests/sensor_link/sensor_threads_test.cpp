@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -28,7 +31,8 @@ constexpr std::uint16_t MODULE = 0x0042;
 struct FakeWorld {
     std::mutex mutex;
     std::optional<std::string> port;
-    // "status:true", "status:false", "sleep:500", "sleep:1000", "open:ok", "open:failed".
+    // "status:true", "status:false", "sleep:500", "sleep:1000", "open:ok", "open:failed", and
+    // "error:" followed by a line written for the user.
     std::vector<std::string> log;
     std::atomic<bool> fail_status_true{false};
 
@@ -40,11 +44,13 @@ struct FakeWorld {
         std::lock_guard lock(mutex);
         return static_cast<std::size_t>(std::count(log.begin(), log.end(), entry));
     }
-    std::vector<std::string> statuses() {
+    std::vector<std::string> statuses() { return entries("status:"); }
+    std::vector<std::string> errors() { return entries("error:"); }
+    std::vector<std::string> entries(const std::string& prefix) {
         std::lock_guard lock(mutex);
         std::vector<std::string> found;
         for (const std::string& entry : log) {
-            if (entry.starts_with("status:")) found.push_back(entry);
+            if (entry.starts_with(prefix)) found.push_back(entry);
         }
         return found;
     }
@@ -84,6 +90,7 @@ class SensorLink : public testing::Test {
                 world->record("sleep:" + std::to_string(pause.count()));
                 std::this_thread::sleep_for(1ms);
             },
+            [world = world](const std::string& line) { world->record("error:" + line); },
             stop,
         };
         auto status_callback =
@@ -439,6 +446,42 @@ TEST_F(SensorLink, FailedSearchOrOpenIsRetriedAfterOneSecond) {
     for (auto step = first_failure; step != reader_steps.end(); ++step) {
         EXPECT_EQ(*step, (step - first_failure) % 2 == 0 ? "open:failed" : "sleep:1000");
     }
+}
+
+// The open is retried every second without a word each time; the user is told why once, again
+// when the reason changes, and again after the port was open in between.
+TEST_F(SensorLink, OpenFailureIsWrittenOncePerReasonUntilThePortOpens) {
+    TemporaryDirectory directory;
+    const std::filesystem::path port = directory.path() / "ttyUSB0";
+    const std::string missing = "error:cannot open " + port.string() + ": " + std::strerror(ENOENT);
+    const std::string directory_line =
+        "error:cannot open " + port.string() + ": " + std::strerror(EISDIR);
+    {
+        std::lock_guard lock(world->mutex);
+        world->port = port.string();
+    }
+    start();
+    wait_for_log("open:failed", 3);
+    EXPECT_EQ(world->errors(), std::vector{missing});
+
+    std::filesystem::create_directory(port);
+    wait_for_log("open:failed", world->count("open:failed") + 3);
+    EXPECT_EQ(world->errors(), (std::vector{missing, directory_line}));
+
+    PseudoTerminal& terminal = new_terminal();
+    plug(terminal);
+    wait_for_opens(1);
+    wait_for_reader_turns();
+    EXPECT_EQ(world->errors(), (std::vector{missing, directory_line}));
+
+    {
+        std::lock_guard lock(world->mutex);
+        world->port = port.string();
+    }
+    std::size_t failures = world->count("open:failed");
+    terminal.hang_up();
+    wait_for_log("open:failed", failures + 3);
+    EXPECT_EQ(world->errors(), (std::vector{missing, directory_line, directory_line}));
 }
 
 TEST_F(SensorLink, HeldKeyRepeatsOnlyWhileSimulationIsOnAndThePortIsOpen) {

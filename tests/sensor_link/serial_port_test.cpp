@@ -1,14 +1,19 @@
 #include "platform/serial_port.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "support/pty.hpp"
+#include "support/unprivileged_user.hpp"
 
 namespace {
 
@@ -45,6 +50,50 @@ TEST(SerialPort, MissingDeviceGivesAnErrorNamingIt) {
     SerialPort::Opening opening = SerialPort::open("/nonexistent/ttyUSB0");
     ASSERT_TRUE(std::holds_alternative<std::string>(opening));
     EXPECT_NE(std::get<std::string>(opening).find("/nonexistent/ttyUSB0"), std::string::npos);
+}
+
+// What an ordinary user's open of the path gives: "opened", or the error text.
+std::string open_as_unprivileged_user(const std::string& path) {
+    return as_unprivileged_user([&path] {
+        SerialPort::Opening opening = SerialPort::open(path);
+        if (auto* error = std::get_if<std::string>(&opening)) return *error;
+        return std::string("opened");
+    });
+}
+
+// A user outside the port's group is told so; a group without access to the port is no remedy
+// and is not named.
+TEST(SerialPort, DeniedAccessNamesThePortsGroupWhenThatGroupMayUseIt) {
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    const gid_t dialout_gid = dialout->gr_gid;
+    struct Case {
+        mode_t mode;
+        std::string hint;
+    };
+    for (const Case& c : {Case{0660, " (is the user in the dialout group?)"}, Case{0600, ""}}) {
+        PseudoTerminal terminal;
+        const std::string& path = terminal.slave_path();
+        ASSERT_EQ(::chown(path.c_str(), 0, dialout_gid), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0) << std::strerror(errno);
+        EXPECT_EQ(open_as_unprivileged_user(path),
+                  "cannot open " + path + ": " + std::strerror(EACCES) + c.hint)
+            << std::oct << c.mode;
+    }
+}
+
+// A second reader would get every other piece of the stream. Root passes an exclusive open, so
+// the second reader is an ordinary user who owns the pseudo-terminal.
+TEST(SerialPort, SecondOpenFailsUntilTheFirstIsClosed) {
+    PseudoTerminal terminal;
+    const std::string& path = terminal.slave_path();
+    ASSERT_EQ(::chown(path.c_str(), UNPRIVILEGED_UID, UNPRIVILEGED_GID), 0) << std::strerror(errno);
+    {
+        SerialPort first = open_or_fail(path);
+        EXPECT_EQ(open_as_unprivileged_user(path),
+                  "cannot open " + path + ": " + std::strerror(EBUSY));
+    }
+    EXPECT_EQ(open_as_unprivileged_user(path), "opened");
 }
 
 TEST(SerialPort, IsSetUpAt115200EightNOneWithoutFlowControl) {

@@ -87,6 +87,8 @@ void run_reader(const ReaderContext& context) {
     // Kept across reconnections: bytes left from before may complete a frame afterwards.
     SerialParser parser;
     KeyRepeat repeat(collaborators.now);
+    // The open is retried every second; the user is told once per reason, not every second.
+    std::optional<std::string> failure_written;
     while (!stop_requested(collaborators)) {
         auto port_name = collaborators.find_port(RECEIVER_VENDOR_ID, RECEIVER_PRODUCT_ID);
         if (!port_name) {
@@ -96,9 +98,16 @@ void run_reader(const ReaderContext& context) {
         SerialPort::Opening opening = collaborators.open_port(*port_name);
         auto* port = std::get_if<SerialPort>(&opening);
         if (port == nullptr) {
+            const std::string& failure = std::get<std::string>(opening);
+            if (failure != failure_written) {
+                collaborators.write_error_line(failure);
+                failure_written = failure;
+            }
             collaborators.sleep(SEARCH_RETRY_INTERVAL);
             continue;
         }
+        // A failure after this open is news again, even for the reason written before it.
+        failure_written.reset();
         // After a read error the port closes here and the search restarts at once.
         read_until_error(*port, parser, repeat, context);
     }
@@ -114,6 +123,8 @@ void spawn_detached(Body body) {
 }
 
 }  // namespace
+
+void write_standard_error_line(const std::string& line) { std::cerr << line + '\n' << std::flush; }
 
 void start_sensor_threads(SensorLinkCollaborators collaborators, SharedKeyState key_state,
                           SharedSensors sensors, SharedStatusCallback status_callback,
@@ -137,11 +148,11 @@ void start_sensor_thread_with_existing_vec(SharedSensors sensors,
                                            std::shared_ptr<std::atomic<bool>> simulation_enabled,
                                            KeySender key_sender) {
     SensorLinkCollaborators collaborators{
-        find_serial_device,
-        SerialPort::open,
-        std::chrono::steady_clock::now,
-        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-        nullptr,
+        .find_port = find_serial_device,
+        .open_port = SerialPort::open,
+        .now = std::chrono::steady_clock::now,
+        .sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+        .stop = nullptr,
     };
     auto key_state = std::make_shared<Guarded<KeyStateManager>>(collaborators.now);
     start_sensor_threads(std::move(collaborators), std::move(key_state), std::move(sensors),

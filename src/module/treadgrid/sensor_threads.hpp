@@ -22,6 +22,9 @@ inline constexpr std::uint16_t RECEIVER_PRODUCT_ID = 0x6001;
 using StatusCallback = std::function<void(bool)>;
 using SharedStatusCallback = std::shared_ptr<const StatusCallback>;
 
+// Writes one line to standard error, whole.
+void write_standard_error_line(const std::string& line);
+
 // What the threads need from the outside world; tests pass fakes.
 struct SensorLinkCollaborators {
     std::function<std::optional<std::string>(std::uint16_t vendor_id, std::uint16_t product_id)>
@@ -29,6 +32,8 @@ struct SensorLinkCollaborators {
     std::function<SerialPort::Opening(const std::string& path)> open_port;
     MonotonicClock now;
     std::function<void(std::chrono::milliseconds)> sleep;
+    // Tells the user why the port cannot be opened.
+    std::function<void(const std::string& line)> write_error_line = write_standard_error_line;
     // Tests only: once it reads true, both threads end at their next turn. Without it they run
     // until the process ends.
     std::shared_ptr<const std::atomic<bool>> stop;
