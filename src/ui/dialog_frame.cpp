@@ -17,10 +17,14 @@ void fill_backdrop(ImDrawList& painter, const ScreenArea& area) {
 void paint_backdrop(const char* id, const ScreenArea& area) {
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize({area.max.x, area.max.y});
+    // The window's padding and border would clip the fill short of the window's edges.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin(id, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar(2);
     fill_backdrop(*ImGui::GetWindowDrawList(), area);
     ImGui::End();
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-// ImGui draws straight alpha; a faint white gives the barely visible brightening of a stripe.
-constexpr ImU32 STRIPE_COLOR = IM_COL32(255, 255, 255, 5);
 constexpr ImU32 NO_COLOR = IM_COL32(0, 0, 0, 0);
 
 constexpr std::array<const char*, COLUMN_COUNT> COLUMN_IDS{"##id", "##activity", "##threshold",
@@ -61,6 +59,12 @@ std::array<float, COLUMN_COUNT - 1> widest_cells(const FrameContext& frame,
 
 }  // namespace
 
+ImU32 stripe_color(bool dark) {
+    // ImGui blends straight alpha: white at alpha a lifts a background b by (255 - b) * a / 255,
+    // so the light look's 240 needs 17 times the alpha of the dark look's 15.
+    return dark ? IM_COL32(255, 255, 255, 5) : IM_COL32(255, 255, 255, 85);
+}
+
 float build_table(const FrameContext& frame, ImVec2 area, SensorList& sensors,
                   TreadGridConfig& config, bool& changed,
                   KeyAssignmentModal& key_assignment_modal) {
@@ -77,7 +81,7 @@ float build_table(const FrameContext& frame, ImVec2 area, SensorList& sensors,
     const auto widths = column_widths(widest_cells(frame, rows, sensors, config), column_space,
                                       style.CellPadding.x * 2);
 
-    ImGui::PushStyleColor(ImGuiCol_TableRowBg, STRIPE_COLOR);
+    ImGui::PushStyleColor(ImGuiCol_TableRowBg, stripe_color(frame.dark));
     ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, NO_COLOR);
     ImGui::PushStyleColor(ImGuiCol_TableHeaderBg, NO_COLOR);
     // Rows take their exact height; the cells centre their contents themselves.

@@ -11,6 +11,9 @@
 
 inline constexpr float HEADER_HEIGHT = 28;
 
+// The stripe of every second row: the look's background brightened by 5 in either look.
+ImU32 stripe_color(bool dark);
+
 // Draws the table at the cursor, as wide as the area and at most as high unless the body needs
 // its minimum; returns the height it took.
 float build_table(const FrameContext& frame, ImVec2 area, SensorList& sensors,

@@ -6,6 +6,7 @@
 
 #include "dialogs/dialog_page.hpp"
 #include "support/headless_imgui.hpp"
+#include "table/filled_rects.hpp"
 #include "ui/dialog_frame.hpp"
 #include "ui/playground_modal.hpp"
 #include "ui/settings_modal.hpp"
@@ -20,6 +21,25 @@ struct FixedDialog {
     ImVec2 bottom_right;
     const char* close_text;
 };
+
+// Where the draw commands that paint vertices of this colour may paint: their clip rectangles.
+std::vector<ImVec4> clip_rects_painting(ImU32 color) {
+    std::vector<ImVec4> clips;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; list < data->CmdListsCount; ++list) {
+        const ImDrawList& draw = *data->CmdLists[list];
+        for (const ImDrawCmd& command : draw.CmdBuffer) {
+            for (unsigned i = 0; i < command.ElemCount; ++i) {
+                const ImDrawIdx index = draw.IdxBuffer[static_cast<int>(command.IdxOffset + i)];
+                if (draw.VtxBuffer[static_cast<int>(command.VtxOffset + index)].col == color) {
+                    clips.push_back(command.ClipRect);
+                    break;
+                }
+            }
+        }
+    }
+    return clips;
+}
 
 const std::vector<FixedDialog> FIXED_DIALOGS = {
     {"settings", SETTINGS_WINDOW_ID, {250, 200}, {590, 440}, "Schließen"},
@@ -62,6 +82,29 @@ TEST_F(FixedDialogs, FrameStandsAtItsFixedPlaceIn800x600) {
         // Content box plus the 20-point margin on each side.
         EXPECT_NEAR(frame->max.x, dialog.bottom_right.x, 1);
         EXPECT_NEAR(frame->max.y, dialog.bottom_right.y, 1);
+    }
+}
+
+// The fill alone spanning the window is not enough: a clip rectangle inside the window's
+// padding or border leaves bright bands at its edges.
+TEST_F(FixedDialogs, BackdropDimsTheWholeWindowUpToItsEdges) {
+    for (const FixedDialog& dialog : FIXED_DIALOGS) {
+        SCOPED_TRACE(dialog.name);
+        ui.frame(body(dialog));
+        const auto backdrop = filled_rects(BACKDROP_COLOR);
+        ASSERT_EQ(backdrop.size(), 1u);
+        EXPECT_EQ(backdrop[0].min.x, 0);
+        EXPECT_EQ(backdrop[0].min.y, 0);
+        EXPECT_EQ(backdrop[0].max.x, 800);
+        EXPECT_EQ(backdrop[0].max.y, 600);
+        const auto clips = clip_rects_painting(BACKDROP_COLOR);
+        ASSERT_FALSE(clips.empty());
+        for (const ImVec4& clip : clips) {
+            EXPECT_LE(clip.x, 0);
+            EXPECT_LE(clip.y, 0);
+            EXPECT_GE(clip.z, 800);
+            EXPECT_GE(clip.w, 600);
+        }
     }
 }
 

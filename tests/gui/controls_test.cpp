@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "support/program_on_display.hpp"
 #include "support/receiver_frames.hpp"
 #include "support/wait_until.hpp"
@@ -22,24 +20,34 @@ class TablePage : public ProgramWithReceiver {
         receiver.write(REST);
         ASSERT_TRUE(wait_until(
             [&] { return read_text(settings()).find("0001_0001") != std::string::npos; }));
-        ASSERT_TRUE(wait_until([&] { return holds_still(probe.pixels(window)); }));
+        std::string last;
+        ASSERT_TRUE(wait_until([&] { return settled(last); }, 60s));
     }
 
     // Each click waits for the program's answer, however slow the machine: the picture
     // changes, then holds still.
     void click(int x, int y) {
-        const std::string before = probe.pixels(window);
+        const std::string before = picture();
         probe.click(window, x, y);
-        EXPECT_TRUE(wait_until([&] {
-            const std::string now = probe.pixels(window);
-            return now != before && holds_still(now);
-        })) << "the window did not answer a click at "
-            << x << "," << y;
+        std::string last = before;
+        EXPECT_TRUE(wait_until([&] { return settled(last) && last != before; }, 60s))
+            << "the window did not answer a click at " << x << "," << y;
     }
 
-    bool holds_still(const std::string& picture) {
-        std::this_thread::sleep_for(300ms);
-        return probe.pixels(window) == picture;
+    // The window as a screenshot shows it, raw colours.
+    std::string picture() {
+        const auto file = folder.path() / "picture.rgb";
+        probe.screenshot(window, file);
+        return read_text(file);
+    }
+
+    // The picture has settled once two screenshots in a row are the same; `last` holds the
+    // one before and takes the new one.
+    bool settled(std::string& last) {
+        std::string now = picture();
+        const bool same = !now.empty() && now == last;
+        last = std::move(now);
+        return same;
     }
 };
 
@@ -72,7 +80,8 @@ TEST_F(TablePage, PressedKeyBecomesThePlatesKey) {
     EXPECT_TRUE(wait_until([&] {
         return read_text(settings()).find("\"0001_0001\": \"q\"") != std::string::npos;
     })) << read_text(settings());
-    EXPECT_TRUE(wait_until([&] { return holds_still(probe.pixels(window)); }));
+    std::string last;
+    EXPECT_TRUE(wait_until([&] { return settled(last); }, 60s));
     screenshot("table_page_assigned_key");
 }
 

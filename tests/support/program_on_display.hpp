@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/child_process.hpp"
@@ -16,6 +16,7 @@
 #include "support/program_report.hpp"
 #include "support/pty.hpp"
 #include "support/temporary_directory.hpp"
+#include "support/wait_until.hpp"
 #include "support/x_key_recorder.hpp"
 #include "support/x_window.hpp"
 #include "support/xvfb.hpp"
@@ -44,13 +45,19 @@ inline std::filesystem::path screenshot_file(const std::string& name) {
     return shot;
 }
 
-// The program with a pseudo-terminal as its receiver, its window up.
+// The program with a pseudo-terminal as its receiver, its window up, on an X server that does
+// not repeat held keys unless the fixture asks for other server arguments.
 class ProgramWithReceiver : public testing::Test {
   protected:
+    explicit ProgramWithReceiver(const std::vector<std::string>& server_args = {"-r"})
+        : xvfb(server_args) {}
+
     void SetUp() override {
         using namespace std::chrono_literals;
-        program.emplace(
-            program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()}));
+        auto options =
+            program_options(folder, xvfb.display_name(), {PTY_PROGRAM, receiver.slave_path()});
+        for (const auto& [name, value] : environment) options.environment[name] = value;
+        program.emplace(options);
         const auto found = wait_for_program_window(probe, *program, PROGRAM_TITLE, 90s);
         ASSERT_TRUE(found) << report_on(*program, probe);
         window = *found;
@@ -58,18 +65,26 @@ class ProgramWithReceiver : public testing::Test {
 
     std::filesystem::path settings() const { return folder.path() / "treadgrid_config.json"; }
 
-    // A recording X client holding the focus, for the keys the program types.
+    // A recording X client holding the focus, for the keys the program types. Its window lies
+    // beside the program's, so screenshots show the program alone.
     XKeyRecorder& start_recorder() {
-        recorder.emplace(xvfb.display_name());
-        // The program's window may take the focus as it comes up; keys must reach the recorder.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        using namespace std::chrono_literals;
+        // Without a window manager the program's window takes the focus once it is shown; the
+        // recorder takes it only after that, so that keys reach the recorder.
+        EXPECT_TRUE(wait_until([&] { return probe.input_focus() == window; }, 60s))
+            << "the program's window never took the focus";
+        const auto [left, top] = probe.position_of(window);
+        recorder.emplace(xvfb.display_name(), left + probe.size_of(window).first, top);
         probe.focus(recorder->window());
+        EXPECT_EQ(probe.input_focus(), recorder->window());
         return *recorder;
     }
 
     void screenshot(const std::string& name) { probe.screenshot(window, screenshot_file(name)); }
 
-    Xvfb xvfb{{"-r"}};
+    Xvfb xvfb;
+    // Set by a fixture before SetUp: more of the program's environment.
+    std::map<std::string, std::optional<std::string>> environment;
     TemporaryDirectory folder;
     PseudoTerminal receiver;
     std::optional<ChildProcess> program;

@@ -31,13 +31,13 @@ bool wait_for_event(Display* display, std::chrono::steady_clock::time_point dead
 
 }  // namespace
 
-XKeyRecorder::XKeyRecorder(const std::string& display_name)
+XKeyRecorder::XKeyRecorder(const std::string& display_name, int x, int y)
     : display_(XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str())) {
     if (display_ == nullptr) {
         throw std::runtime_error("the key recorder cannot open the X display " + display_name);
     }
     const int screen = DefaultScreen(display_);
-    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, 320, 200, 0,
+    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, 320, 200, 0,
                                   BlackPixel(display_, screen), WhitePixel(display_, screen));
     XStoreName(display_, window_, "x_key_recorder");
     XSelectInput(display_, window_,
@@ -77,7 +77,7 @@ std::optional<RecordedKey> XKeyRecorder::next(std::chrono::milliseconds timeout)
     char text[32];
     XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
     return RecordedKey{event.type == KeyPress, event.xkey.keycode, keysym, event.xkey.state,
-                       received};
+                       received, event.xkey.time};
 }
 
 std::vector<RecordedKey> XKeyRecorder::collect(std::size_t count,

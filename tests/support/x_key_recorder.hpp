@@ -19,13 +19,15 @@ struct RecordedKey {
     unsigned state;
     // When the recorder took the event off the connection.
     std::chrono::steady_clock::time_point received;
+    // When the server sent it, in the server's milliseconds: right however late it is read.
+    unsigned long server_time = 0;
 };
 
 class XKeyRecorder {
   public:
-    // Opens the display (":N"; empty for DISPLAY) and returns once the window has the focus.
-    // Throws std::runtime_error when it cannot.
-    explicit XKeyRecorder(const std::string& display_name);
+    // Opens the display (":N"; empty for DISPLAY) and returns once the window, its top-left
+    // corner at (x, y) of the screen, has the focus. Throws std::runtime_error when it cannot.
+    explicit XKeyRecorder(const std::string& display_name, int x = 0, int y = 0);
     ~XKeyRecorder();
     XKeyRecorder(const XKeyRecorder&) = delete;
     XKeyRecorder& operator=(const XKeyRecorder&) = delete;

@@ -87,6 +87,14 @@ std::pair<int, int> XWindowProbe::size_of(Window window) {
     return {attributes.width, attributes.height};
 }
 
+std::pair<int, int> XWindowProbe::position_of(Window window) {
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 void XWindowProbe::request_close(Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -103,6 +111,13 @@ void XWindowProbe::focus(Window window) {
     XRaiseWindow(display_, window);
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     XSync(display_, False);
+}
+
+Window XWindowProbe::input_focus() {
+    Window focused = 0;
+    int revert_to = 0;
+    XGetInputFocus(display_, &focused, &revert_to);
+    return focused;
 }
 
 void XWindowProbe::click(Window window, int x, int y) {
@@ -184,6 +199,40 @@ std::string XWindowProbe::pixels(Window window) {
                                       static_cast<std::size_t>(image->height));
     XDestroyImage(image);
     return data;
+}
+
+namespace {
+
+// The 8 bits of a channel from a pixel value and the channel's mask in the visual.
+int channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<int>(((pixel >> shift) & top) * 255 / top);
+}
+
+}  // namespace
+
+WindowPicture XWindowProbe::picture(Window window) {
+    const auto [width, height] = size_of(window);
+    WindowPicture picture;
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.pixels.push_back({channel(pixel, image->red_mask),
+                                      channel(pixel, image->green_mask),
+                                      channel(pixel, image->blue_mask)});
+        }
+    }
+    XDestroyImage(image);
+    return picture;
 }
 
 void XWindowProbe::screenshot(Window window, const std::filesystem::path& png) {

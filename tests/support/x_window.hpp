@@ -10,6 +10,24 @@
 #include <string>
 #include <vector>
 
+struct PixelColor {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    bool operator==(const PixelColor&) const = default;
+};
+
+// A window's contents as the server holds them, one colour per pixel.
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<PixelColor> pixels;  // row by row
+    PixelColor at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
 class XWindowProbe {
   public:
     explicit XWindowProbe(const std::string& display_name);
@@ -23,10 +41,14 @@ class XWindowProbe {
     std::string title_of(Window window);
     // Inner width and height.
     std::pair<int, int> size_of(Window window);
+    // Where the window's top-left corner lies on the screen.
+    std::pair<int, int> position_of(Window window);
     // The window manager's close request (WM_DELETE_WINDOW).
     void request_close(Window window);
     // Gives the window the input focus.
     void focus(Window window);
+    // The window that holds the input focus, as the server reports it.
+    Window input_focus();
     // Moves the pointer to the window-relative point and clicks the left button (XTEST).
     void click(Window window, int x, int y);
     // Presses and releases the key of the keysym (XTEST), as a user typing it.
@@ -43,6 +65,8 @@ class XWindowProbe {
     std::string describe_windows();
     // The window's contents as raw pixels, to see whether the picture changed.
     std::string pixels(Window window);
+    // The window's contents, colour by colour.
+    WindowPicture picture(Window window);
     // The window's contents as a PNG file.
     void screenshot(Window window, const std::filesystem::path& png);
     Display* display() const { return display_; }

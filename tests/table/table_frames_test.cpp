@@ -134,7 +134,7 @@ TEST_F(TableFrames, HeaderAndRowHeightsStripesAndSelection) {
     EXPECT_FLOAT_EQ(selection[0].max.x, TABLE_ORIGIN.x + TABLE_AREA.x);
 
     std::vector<float> stripe_tops;
-    for (const FilledRect& rect : filled_rects(IM_COL32(255, 255, 255, 5))) {
+    for (const FilledRect& rect : filled_rects(stripe_color(false))) {
         stripe_tops.push_back(rect.min.y);
     }
     EXPECT_EQ(stripe_tops, (std::vector<float>{body_top, body_top + 48}));

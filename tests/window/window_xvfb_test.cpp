@@ -168,7 +168,7 @@ TEST_F(RealWindow, KeyPressesArriveInOrderWithOnlyTheFourModifiers) {
     const Window window = window_titled(x, "smoke keys");
     ASSERT_TRUE(eventually([&] { return smoke.frames() > 0; }));
     x.focus(window);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(eventually([&] { return x.input_focus() == window; }));
 
     x.type_key(XK_a);
     x.press_key(XK_Shift_L, true);
