@@ -10,17 +10,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/scoped_environment.hpp"
+#include "support/temporary_directory.hpp"
+#include "support/wait_until.hpp"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -28,35 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto DEADLINE = 30s;
-
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-template <typename Condition>
-bool wait_until(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // Children of this process running the fake opener, zombies included.
 int fake_opener_children() {
@@ -81,39 +52,35 @@ int fake_opener_children() {
 
 class UrlOpenerTest : public ::testing::Test {
   protected:
-    UrlOpenerTest()
-        : dir_(make_dir()),
-          path_("PATH", dir_.string()),
-          out_("ARGV_RECORDER_OUT", (dir_ / "record").string()),
-          hold_("ARGV_RECORDER_HOLD", (dir_ / "hold").string()) {}
-    ~UrlOpenerTest() override { fs::remove_all(dir_); }
-
-    static fs::path make_dir() {
-        std::string pattern = (fs::temp_directory_path() / "url_opener_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        return pattern;
+    UrlOpenerTest() {
+        environment_.set("PATH", dir().string());
+        environment_.set("ARGV_RECORDER_OUT", (dir() / "record").string());
+        environment_.set("ARGV_RECORDER_HOLD", (dir() / "hold").string());
     }
 
+    // PATH holds this folder alone, so the fake opener is the only one there is.
+    const fs::path& dir() const { return directory_.path(); }
+
     void install_fake_opener() {
-        fs::create_symlink(TREADGRID_TOOLS_DIR "/argv_recorder", dir_ / "xdg-open");
-        ASSERT_EQ(mkfifo((dir_ / "hold").c_str(), 0600), 0);
+        fs::create_symlink(TREADGRID_TOOLS_DIR "/argv_recorder", dir() / "xdg-open");
+        ASSERT_EQ(mkfifo((dir() / "hold").c_str(), 0600), 0);
     }
 
     // Lets the fake opener end.
     void let_go() {
-        const int fd = ::open((dir_ / "hold").c_str(), O_WRONLY);
+        const int fd = ::open((dir() / "hold").c_str(), O_WRONLY);
         if (fd >= 0) close(fd);
     }
 
     std::vector<std::string> record_lines() {
-        std::ifstream record(dir_ / "record");
+        std::ifstream record(dir() / "record");
         std::vector<std::string> lines;
         for (std::string line; std::getline(record, line);) lines.push_back(line);
         return lines;
     }
 
-    fs::path dir_;
-    ScopedVariable path_, out_, hold_;
+    TemporaryDirectory directory_;
+    ScopedEnvironment environment_;
 };
 
 TEST_F(UrlOpenerTest, StartsTheOpenerWithTheUrlAsOneArgumentAndDoesNotWaitForIt) {
@@ -128,13 +95,13 @@ TEST_F(UrlOpenerTest, StartsTheOpenerWithTheUrlAsOneArgumentAndDoesNotWaitForIt)
         << "open waited for the opener to end";
     EXPECT_TRUE(opened.get());
 
-    ASSERT_TRUE(wait_until([&] { return fs::exists(dir_ / "record"); }));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir() / "record"); }, DEADLINE));
     EXPECT_EQ(record_lines(), (std::vector<std::string>{"arg " + url, "fd 0", "fd 1", "fd 2"}));
     EXPECT_EQ(fake_opener_children(), 1);
 
     let_go();
     close(leaked);
-    EXPECT_TRUE(wait_until([] { return fake_opener_children() == 0; }))
+    EXPECT_TRUE(wait_until([] { return fake_opener_children() == 0; }, DEADLINE))
         << "the ended opener was not reaped";
 }
 
@@ -142,7 +109,8 @@ TEST_F(UrlOpenerTest, StartsTheOpenerWithTheUrlAsOneArgumentAndDoesNotWaitForIt)
 // pipe closes. A signal blocked by the calling thread would stay blocked in the browser too.
 TEST_F(UrlOpenerTest, StartsTheOpenerWithSigpipeAtItsDefaultAndNoSignalBlocked) {
     install_fake_opener();
-    ScopedVariable record_signals("ARGV_RECORDER_SIGNALS", "1");
+    ScopedEnvironment record_signals;
+    record_signals.set("ARGV_RECORDER_SIGNALS", "1");
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction old_pipe {};
@@ -159,7 +127,7 @@ TEST_F(UrlOpenerTest, StartsTheOpenerWithSigpipeAtItsDefaultAndNoSignalBlocked) 
     sigaction(SIGPIPE, &old_pipe, nullptr);
     ASSERT_TRUE(opened);
 
-    ASSERT_TRUE(wait_until([&] { return fs::exists(dir_ / "record"); }));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir() / "record"); }, DEADLINE));
     let_go();
     const std::vector<std::string> lines = record_lines();
     const auto signals = std::find(lines.begin(), lines.end(), "signals");
@@ -170,7 +138,7 @@ TEST_F(UrlOpenerTest, StartsTheOpenerWithSigpipeAtItsDefaultAndNoSignalBlocked) 
             return line == "ignored " + std::to_string(SIGPIPE) || line.starts_with("blocked");
         });
     EXPECT_EQ(inherited, std::vector<std::string>{});
-    EXPECT_TRUE(wait_until([] { return fake_opener_children() == 0; }));
+    EXPECT_TRUE(wait_until([] { return fake_opener_children() == 0; }, DEADLINE));
 }
 
 TEST_F(UrlOpenerTest, AMissingOpenerIsReportedAsFailure) {
