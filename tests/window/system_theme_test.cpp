@@ -1,43 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <string>
-#include <thread>
 
 #include "platform/system_theme.hpp"
 #include "support/desktop_portal.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/wait_until.hpp"
 
 namespace {
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class ChangeCounter {
   public:
@@ -61,8 +36,10 @@ class ChangeCounter {
 
 class SystemThemePortal : public ::testing::Test {
   protected:
+    SystemThemePortal() { environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address()); }
+
     PrivateSessionBus bus;
-    ScopedEnv address{"DBUS_SESSION_BUS_ADDRESS", bus.address().c_str()};
+    ScopedEnvironment environment;
 };
 
 TEST_F(SystemThemePortal, ColourSchemeAtStartGivesTheLook) {
@@ -105,8 +82,9 @@ TEST_F(SystemThemePortal, BusWithoutPortalGivesLight) {
 }
 
 TEST(SystemTheme, NoSessionBusGivesLight) {
-    const ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-    const ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnvironment environment;
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    environment.set("XDG_RUNTIME_DIR", std::nullopt);
     const auto theme = create_system_theme({});
     EXPECT_FALSE(theme->prefers_dark());
 }
