@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "treadgrid/frames.hpp"
+#include "treadgrid/byte_streams.hpp"
 
 namespace {
 
@@ -32,9 +32,9 @@ Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
                  bytes.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
-const Bytes VALID = frame({});
-const Bytes SECOND = frame({.receiver = 0xFF01, .module = 0x7FFF});
-const Bytes STATUS_REQUEST = frame({.meaning = 0x13});
+const Bytes VALID = frame_bytes({});
+const Bytes SECOND = frame_bytes({.receiver = 0xFF01, .module = 0x7FFF});
+const Bytes STATUS_REQUEST = frame_bytes({.meaning = 0x13});
 const Bytes PREFIX_AND_15 = slice(VALID, 0, 16);
 
 std::vector<ParserCase> parser_cases() {
@@ -73,23 +73,25 @@ std::vector<ParserCase> parser_cases() {
          {{}, {"0AB3_0042"}},
          {}},
         {"OtherMeaningBitsAreIgnored",
-         {concat({frame({.module = 1, .meaning = 0x19}), frame({.module = 2, .meaning = 0x91})})},
+         {concat({frame_bytes({.module = 1, .meaning = 0x19}),
+                  frame_bytes({.module = 2, .meaning = 0x91})})},
          {{"0AB3_0001", "0AB3_0002"}},
          {}},
         {"FramesWithoutSensorDataOrZeroValue128AreDropped",
-         {concat({frame({.meaning = 0x01}), frame({.meaning = 0x10}), frame({.meaning = 0x15})})},
+         {concat({frame_bytes({.meaning = 0x01}), frame_bytes({.meaning = 0x10}),
+                  frame_bytes({.meaning = 0x15})})},
          {{}},
          {}},
         {"TransceiverFrameIsConsumedWithoutPlate",
-         {concat({frame({.module = 0x8000}), SECOND})},
+         {concat({frame_bytes({.module = 0x8000}), SECOND})},
          {{"FF01_7FFF"}},
          {}},
         {"AllZeroFrameIsConsumedWithoutPlate",
-         {concat({frame({.values = {}}), SECOND})},
+         {concat({frame_bytes({.values = {}}), SECOND})},
          {{"FF01_7FFF"}},
          {}},
         {"OneNonZeroReadingIsEnough",
-         {frame({.values = {0, 0, 0, 0, 0, 0, 0, 1}})},
+         {frame_bytes({.values = {0, 0, 0, 0, 0, 0, 0, 1}})},
          {{"0AB3_0042"}},
          {}},
     };
@@ -122,10 +124,10 @@ TEST(SerialParser, FrameDecodesIntoLivePlateWithDefaults) {
     SerialParser parser;
     const std::uint64_t before = wall_clock_ms();
     const auto plates =
-        parser.parse_data(frame({.receiver = 0x0AB3,
-                                 .module = 0x0042,
-                                 .meaning = 0x99,
-                                 .values = {0, 179, 180, 181, 255, 0x0F, 0xFD, 9}}));
+        parser.parse_data(frame_bytes({.receiver = 0x0AB3,
+                                       .module = 0x0042,
+                                       .meaning = 0x99,
+                                       .values = {0, 179, 180, 181, 255, 0x0F, 0xFD, 9}}));
     const std::uint64_t after = wall_clock_ms();
 
     ASSERT_EQ(plates.size(), 1u);
@@ -217,19 +219,19 @@ Bytes random_stream(std::mt19937& random, std::size_t pieces) {
         switch (random() % 6) {
             case 0:
             case 1:
-                part = frame(fields);
+                part = frame_bytes(fields);
                 break;
             case 2:
                 fields.meaning = static_cast<std::uint8_t>(byte() | 0x02);
-                part = frame(fields);
+                part = frame_bytes(fields);
                 break;
             case 3:
                 fields.module |= 0x8000;
-                part = frame(fields);
+                part = frame_bytes(fields);
                 break;
             case 4:
                 fields.values = {};
-                part = frame(fields);
+                part = frame_bytes(fields);
                 break;
             default:
                 for (std::size_t i = random() % 40; i > 0; --i) {

@@ -1,7 +1,6 @@
 #pragma once
-// Receiver frames for the parser tests, and a comparable summary of a parsed plate.
+// Byte streams for the parser tests, and a comparable summary of a parsed plate.
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ostream>
@@ -9,27 +8,13 @@
 #include <vector>
 
 #include "module/treadgrid/sensor_plate.hpp"
+#include "support/receiver_frames.hpp"
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct FrameFields {
-    std::uint16_t receiver = 0x0AB3;
-    std::uint16_t module = 0x0042;
-    std::uint8_t meaning = 0x11;
-    std::array<std::uint8_t, FIELD_COUNT> values = {1, 2, 3, 4, 5, 6, 7, 8};
-};
-
-inline Bytes frame(const FrameFields& fields) {
-    Bytes bytes(9 + fields.values.size());
-    bytes[0] = 0xFD;
-    bytes[1] = static_cast<std::uint8_t>(fields.receiver >> 8);
-    bytes[2] = static_cast<std::uint8_t>(fields.receiver & 0xFF);
-    bytes[3] = static_cast<std::uint8_t>(fields.module >> 8);
-    bytes[4] = static_cast<std::uint8_t>(fields.module & 0xFF);
-    bytes[5] = bytes[6] = bytes[8] = 0x55;
-    bytes[7] = fields.meaning;
-    std::copy(fields.values.begin(), fields.values.end(), bytes.begin() + 9);
-    return bytes;
+inline Bytes frame_bytes(const FrameFields& fields) {
+    const Frame frame = make_frame(fields);
+    return Bytes(frame.begin(), frame.end());
 }
 
 inline Bytes concat(std::initializer_list<Bytes> parts) {
