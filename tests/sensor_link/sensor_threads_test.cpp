@@ -114,6 +114,16 @@ class SensorLink : public testing::Test {
         started = false;
     }
 
+    // The start most tests share: the receiver plugged in on a fresh pseudo-terminal and the
+    // threads running with it open. A test sets its own state first, then calls this.
+    PseudoTerminal& start_with_receiver() {
+        PseudoTerminal& terminal = new_terminal();
+        plug(terminal);
+        start();
+        wait_for_opens(1);
+        return terminal;
+    }
+
     // Pseudo-terminals live until the threads have ended: a reader that opened the path of a
     // freed one could get a pseudo-terminal of another test process under the same name.
     PseudoTerminal& new_terminal() {
@@ -200,10 +210,7 @@ class SensorLink : public testing::Test {
 };
 
 TEST_F(SensorLink, FramesArriveAsPlatesAndEveryMergeReportsPresence) {
-    PseudoTerminal& terminal = new_terminal();
-    plug(terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal& terminal = start_with_receiver();
 
     Frame first = make_frame(RECEIVER, MODULE, {200, 0, 0, 0, 0, 0, 0, 1});
     Frame second = make_frame(RECEIVER, 0x0043, {1, 2, 3, 4, 5, 6, 7, 8});
@@ -230,10 +237,7 @@ TEST_F(SensorLink, FramesArriveAsPlatesAndEveryMergeReportsPresence) {
 }
 
 TEST_F(SensorLink, FrameSplitOverTwoWritesArrivesWhole) {
-    PseudoTerminal& terminal = new_terminal();
-    plug(terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal& terminal = start_with_receiver();
 
     Frame frame = make_frame(RECEIVER, MODULE, {10, 20, 30, 40, 50, 60, 70, 80});
     terminal.write(std::span(frame).first(10));
@@ -245,10 +249,7 @@ TEST_F(SensorLink, FrameSplitOverTwoWritesArrivesWhole) {
 
 TEST_F(SensorLink, NewPlatePressesItsKeyOncePerActiveFieldAndIsAppendedLast) {
     sensors->lock()->push_back(offline_plate("0001", "0001", U'a'));
-    PseudoTerminal& terminal = new_terminal();
-    plug(terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal& terminal = start_with_receiver();
 
     // Field 0 equals its threshold and is inactive; fields 2 and 5 are above it.
     Readings readings = {180, 0, 181, 100, 0, 255, 0, 0};
@@ -276,10 +277,7 @@ TEST_F(SensorLink, NewPlateGetsTheFirstKeyNoPlateUses) {
     for (char32_t key : {U'a', U's', U'd'}) {
         sensors->lock()->push_back(offline_plate("0001", std::to_string(key), key));
     }
-    PseudoTerminal& terminal = new_terminal();
-    plug(terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal& terminal = start_with_receiver();
     terminal.write(make_frame(RECEIVER, MODULE, {1, 1, 1, 1, 1, 1, 1, 1}));
     ASSERT_TRUE(wait_for_readings("0042", {1, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(plate("0AB3", "0042")->keys[0], U'f');
@@ -291,10 +289,7 @@ TEST_F(SensorLink, RestoredPlateTurnsLiveInPlaceAndSendsOnlyChangedFields) {
     restored.values = {200, 200, 0, 0, 0, 0, 0, 0};
     sensors->lock()->push_back(restored);
     sensors->lock()->push_back(offline_plate("0AB3", "0099", U'z'));
-    PseudoTerminal& terminal = new_terminal();
-    plug(terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal& terminal = start_with_receiver();
 
     // Field 0 stays active, field 1 drops, field 3 rises above its own threshold of 100.
     Readings readings = {250, 100, 0, 150, 0, 0, 0, 1};
@@ -318,10 +313,7 @@ TEST_F(SensorLink, RestoredPlateTurnsLiveInPlaceAndSendsOnlyChangedFields) {
 
 TEST_F(SensorLink, SimulationOffQueuesNothingWhileTheKeyStateFollows) {
     *simulation = false;
-    PseudoTerminal& terminal = new_terminal();
-    plug(terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal& terminal = start_with_receiver();
 
     terminal.write(make_frame(RECEIVER, MODULE, {255, 0, 0, 0, 0, 0, 0, 1}));
     ASSERT_TRUE(wait_until([&] { return key_state->lock()->key_states.at(U'a'); }));
@@ -350,10 +342,7 @@ TEST_F(SensorLink, ReaderSurvivesAHundredUnplugsAndReplugs) {
     TemporaryDirectory directory;
     log_path = (directory.path() / "raw.csv").string();
     std::string sent_hex;
-    PseudoTerminal* terminal = &new_terminal();
-    plug(*terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal* terminal = &start_with_receiver();
     auto readings_for = [](int round) {
         return Readings{static_cast<std::uint8_t>(round % 2 == 1 ? 200 : 100),
                         static_cast<std::uint8_t>(round),
@@ -413,10 +402,7 @@ TEST_F(SensorLink, ReaderSurvivesAHundredUnplugsAndReplugs) {
 }
 
 TEST_F(SensorLink, ReadErrorSearchesAgainAtOnce) {
-    PseudoTerminal* first = &new_terminal();
-    plug(*first);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal* first = &start_with_receiver();
 
     PseudoTerminal& second = new_terminal();
     plug(second);
@@ -485,10 +471,7 @@ TEST_F(SensorLink, OpenFailureIsWrittenOncePerReasonUntilThePortOpens) {
 }
 
 TEST_F(SensorLink, HeldKeyRepeatsOnlyWhileSimulationIsOnAndThePortIsOpen) {
-    PseudoTerminal* terminal = &new_terminal();
-    plug(*terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal* terminal = &start_with_receiver();
     terminal->write(make_frame(RECEIVER, MODULE, {255, 0, 0, 0, 0, 0, 0, 1}));
     ASSERT_TRUE(wait_until([&] { return channel.second.has_pending(); }));
     EXPECT_EQ(settled_events(), std::vector{KeyEvent::press(U'a')});
@@ -560,10 +543,7 @@ TEST_F(SensorLink, DeviceMonitorChecksAtOnceWhenItStarts) {
 // A failure while the reader holds the plate list ends the reader only, with its message on
 // standard error, and leaves the list poisoned for its next user.
 TEST_F(SensorLink, FatalFailureEndsOnlyTheFailingThread) {
-    PseudoTerminal& terminal = new_terminal();
-    plug(terminal);
-    start();
-    wait_for_opens(1);
+    PseudoTerminal& terminal = start_with_receiver();
     wait_for_log("status:true", 1);
 
     world->fail_status_true = true;
