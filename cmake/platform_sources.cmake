@@ -1,10 +1,13 @@
-# Collects the sources matching the globs and keeps only the platform files of the
-# system being built for: *_posix on Linux and macOS, *_linux and *_x11 on Linux,
+# Keeps, of the sources listed (relative to the project's root), only the platform files of
+# the system being built for: *_posix on Linux and macOS, *_linux and *_x11 on Linux,
 # *_macos on macOS, *_win32 on Windows. Files without such a suffix are kept everywhere.
 function(treadgrid_platform_sources out)
-  file(GLOB_RECURSE candidates CONFIGURE_DEPENDS ${ARGN})
   set(kept)
-  foreach(file IN LISTS candidates)
+  foreach(file IN LISTS ARGN)
+    set(file ${PROJECT_SOURCE_DIR}/${file})
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "listed source ${file} does not exist")
+    endif()
     get_filename_component(stem ${file} NAME_WE)
     if(stem MATCHES "_win32$")
       set(wanted ${WIN32})
