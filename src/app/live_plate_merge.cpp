@@ -3,7 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/offline_plates.hpp"
 
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "module/i18n.hpp"
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 #include "ui/table_cells.hpp"
 #include "ui/table_rows.hpp"
 #include "ui/table_rules.hpp"

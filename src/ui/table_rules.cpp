@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
