@@ -3,16 +3,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
-
-SensorPlate* first_live_plate(SensorList& sensors, const std::string& plate_id) {
-    for (SensorPlate& plate : sensors) {
-        if (plate.is_live && plate.plate_id() == plate_id) return &plate;
-    }
-    return nullptr;
-}
 
 void apply_saved_settings(SensorPlate& plate, const TreadGridConfig& config,
                           const std::string& plate_id) {
@@ -57,17 +50,18 @@ bool merge_live_plates(SensorList& sensors, TreadGridConfig& config,
     }
 
     for (const std::string& plate_id : known_ids) {
-        if (SensorPlate* plate = first_live_plate(sensors, plate_id)) {
-            apply_saved_settings(*plate, config, plate_id);
+        if (const auto index = first_live_plate(sensors, plate_id)) {
+            apply_saved_settings(sensors[*index], config, plate_id);
         }
         processed_live_ids.insert(plate_id);
     }
 
     bool settings_changed = false;
     for (const std::string& plate_id : new_ids) {
-        if (SensorPlate* plate = first_live_plate(sensors, plate_id)) {
-            config.ensure_threshold(plate_id, plate->thresholds[0]);
-            config.key_assignments[plate_id] = utf8_encode(plate->keys[0]);
+        if (const auto index = first_live_plate(sensors, plate_id)) {
+            const SensorPlate& plate = sensors[*index];
+            config.ensure_threshold(plate_id, plate.thresholds[0]);
+            config.key_assignments[plate_id] = utf8_encode(plate.keys[0]);
         }
         processed_live_ids.insert(plate_id);
         settings_changed = true;

@@ -1,6 +1,8 @@
 #include "app/offline_plates.hpp"
 
-#include "module/utf8.hpp"
+#include <utility>
+
+#include "text/utf8.hpp"
 
 namespace {
 
@@ -28,16 +30,17 @@ SensorPlate make_offline_plate(const std::string& plate_id, const TreadGridConfi
     for (std::size_t bit = 0; bit < plate.meaning_bits.size(); ++bit) {
         plate.meaning_bits[bit] = (SENSOR_DATA_MEANING >> bit) & 1;
     }
-    const auto separator = plate_id.find('_');
-    plate.receiver_id = plate_id.substr(0, separator);
-    plate.module_id = plate_id.substr(separator + 1);
+    if (auto ids = split_plate_id(plate_id)) {
+        plate.receiver_id = std::move(ids->first);
+        plate.module_id = std::move(ids->second);
+    }
     plate.is_live = false;
     return plate;
 }
 
 void add_offline_plates(SensorList& sensors, const TreadGridConfig& config) {
     for (const std::string& plate_id : config.get_all_sensor_ids()) {
-        if (plate_id.find('_') == std::string::npos) continue;
+        if (!split_plate_id(plate_id)) continue;
         sensors.push_back(make_offline_plate(plate_id, config));
     }
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
@@ -31,7 +31,7 @@ void write_state_line(const std::string& key_text, bool old_state, bool new_stat
 }  // namespace
 
 KeyStateManager::KeyStateManager(MonotonicClock now) : now_(std::move(now)) {
-    for (char32_t key : AVAILABLE_KEYS) key_states.emplace(key, false);
+    for (char32_t key : AVAILABLE_KEYS) key_states_.emplace(key, false);
 }
 
 // A key-field id begins with its key's encoding and "_", and no encoding is a prefix of another,
@@ -44,7 +44,7 @@ void KeyStateManager::set_key_state_for_field(char32_t key, bool pressed, std::s
     key_field_id += field_id;
 
     std::size_t& active_fields = active_field_counts_[key];
-    const auto [entry, added] = field_states.try_emplace(key_field_id, pressed);
+    const auto [entry, added] = field_states_.try_emplace(key_field_id, pressed);
     if (!added) {
         if (entry->second) --active_fields;
         entry->second = pressed;
@@ -52,14 +52,14 @@ void KeyStateManager::set_key_state_for_field(char32_t key, bool pressed, std::s
     if (pressed) ++active_fields;
     const bool new_state = active_fields > 0;
 
-    bool& stored_state = key_states[key];
+    bool& stored_state = key_states_[key];
     const bool old_state = stored_state;
     stored_state = new_state;
 
     if (!new_state) {
-        press_times.erase(key);
+        press_times_.erase(key);
     } else if (!old_state) {
-        press_times.insert_or_assign(key, now_());
+        press_times_.insert_or_assign(key, now_());
     }
 
     if (old_state != new_state) write_state_line(key_text, old_state, new_state, key_field_id);

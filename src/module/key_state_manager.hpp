@@ -28,12 +28,18 @@ class KeyStateManager {
     // key's combined state changes.
     void set_key_state_for_field(char32_t key, bool pressed, std::string field_id);
 
-    std::unordered_map<char32_t, bool> key_states;
-    std::unordered_map<std::string, bool> field_states;
-    std::unordered_map<char32_t, MonotonicInstant> press_times;
+    // Read-only: only the recording writes them, so the count below cannot fall out of step.
+    const std::unordered_map<char32_t, bool>& key_states() const { return key_states_; }
+    const std::unordered_map<std::string, bool>& field_states() const { return field_states_; }
+    const std::unordered_map<char32_t, MonotonicInstant>& press_times() const {
+        return press_times_;
+    }
 
   private:
+    std::unordered_map<char32_t, bool> key_states_;
+    std::unordered_map<std::string, bool> field_states_;
+    std::unordered_map<char32_t, MonotonicInstant> press_times_;
     MonotonicClock now_;
-    // Number of true entries in field_states per key, so the combined state needs no scan.
+    // Number of true entries in field_states_ per key, so the combined state needs no scan.
     std::unordered_map<char32_t, std::size_t> active_field_counts_;
 };

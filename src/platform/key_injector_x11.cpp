@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/key_injector.hpp"
+#include "platform/keyboard_layout_x11.hpp"
 #include "platform/scratch_keycode_pool.hpp"
 
 namespace {
@@ -37,118 +38,25 @@ std::optional<KeySym> keysym_for(char32_t character) {
     return 0x01000000 + code;
 }
 
-struct LayoutKey {
-    KeyCode keycode;
-    bool shift;
-};
-
-struct XkbDescDeleter {
-    void operator()(XkbDescPtr desc) const { XkbFreeKeyboard(desc, 0, True); }
-};
-using XkbDesc = std::unique_ptr<XkbDescRec, XkbDescDeleter>;
-
-// The group a key actually uses when the layout's group is beyond the key's own groups.
-int effective_group(XkbDescPtr xkb, KeyCode keycode, int group) {
-    const int groups = XkbKeyNumGroups(xkb, keycode);
-    if (group < groups) return group;
-    const unsigned info = XkbKeyGroupInfo(xkb, keycode);
-    switch (XkbOutOfRangeGroupAction(info)) {
-        case XkbClampIntoRange:
-            return groups - 1;
-        case XkbRedirectIntoRange: {
-            const int redirected = XkbOutOfRangeGroupNumber(info);
-            return redirected < groups ? redirected : 0;
-        }
-        default:
-            return group % groups;
-    }
-}
-
-// Level 0 needs no modifier; a higher level counts only when Shift alone reaches it.
-bool level_reachable(XkbKeyTypePtr type, int level, bool& shift) {
-    if (level == 0) {
-        shift = false;
-        return true;
-    }
-    for (int i = 0; i < type->map_count; ++i) {
-        const XkbKTMapEntryRec& entry = type->map[i];
-        if (entry.active && entry.level == level && entry.mods.mask == ShiftMask) {
-            shift = true;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The keysym on this key at a level the current group reaches, unshifted when it can be.
-std::optional<LayoutKey> find_on_key(XkbDescPtr xkb, KeyCode keycode, KeySym keysym, int group) {
-    if (XkbKeyNumGroups(xkb, keycode) == 0) return std::nullopt;
-    const int key_group = effective_group(xkb, keycode, group);
-    XkbKeyTypePtr type = XkbKeyKeyType(xkb, keycode, key_group);
-    const int width = XkbKeyGroupWidth(xkb, keycode, key_group);
-    std::optional<LayoutKey> shifted;
-    for (int level = 0; level < width && level < type->num_levels; ++level) {
-        if (XkbKeySymEntry(xkb, keycode, level, key_group) != keysym) continue;
-        bool shift = false;
-        if (!level_reachable(type, level, shift)) continue;
-        if (!shift) return LayoutKey{keycode, false};
-        if (!shifted) shifted = LayoutKey{keycode, true};
-    }
-    return shifted;
-}
-
-// Keys that need no Shift win over those that do; the scratch keycodes are not the layout's.
-std::optional<LayoutKey> find_in_layout(XkbDescPtr xkb, KeySym keysym, int group,
-                                        const std::vector<unsigned>& scratch_keycodes) {
-    std::optional<LayoutKey> shifted;
-    for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
-        if (std::find(scratch_keycodes.begin(), scratch_keycodes.end(), code) !=
-            scratch_keycodes.end()) {
-            continue;
-        }
-        const auto key = find_on_key(xkb, static_cast<KeyCode>(code), keysym, group);
-        if (key && !key->shift) return key;
-        if (key && !shifted) shifted = key;
-    }
-    return shifted;
-}
-
-std::vector<unsigned> unused_keycodes(XkbDescPtr xkb, std::size_t wanted) {
-    std::vector<unsigned> unused;
-    for (int code = xkb->max_key_code; code >= xkb->min_key_code && unused.size() < wanted;
-         --code) {
-        const auto keycode = static_cast<KeyCode>(code);
-        const int count = XkbKeyNumSyms(xkb, keycode);
-        const KeySym* syms = XkbKeySymsPtr(xkb, keycode);
-        if (std::all_of(syms, syms + count, [](KeySym sym) { return sym == NoSymbol; })) {
-            unused.push_back(keycode);
-        }
-    }
-    return unused;
-}
-
 class X11KeyInjector final : public KeyInjector {
   public:
     X11KeyInjector() : display_(open_display()), pool_({}, SCRATCH_LINGER) {
         int opcode = 0, event_base = 0, error_base = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
-            XCloseDisplay(display_);
+        if (!XTestQueryExtension(display(), &event_base, &error_base, &major, &minor)) {
             fail_creation("the X server offers no XTEST extension");
         }
         major = XkbMajorVersion;
         minor = XkbMinorVersion;
-        if (!XkbQueryExtension(display_, &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
-            XCloseDisplay(display_);
+        if (!XkbQueryExtension(display(), &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
             fail_creation("the X server offers no XKEYBOARD extension");
         }
-        XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
+        XkbSelectEvents(display(), XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
                         XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
-        XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+        XkbSelectEventDetails(display(), XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
                               XkbGroupStateMask);
         XkbStateRec state{};
-        if (XkbGetState(display_, XkbUseCoreKbd, &state) == Success) group_ = state.group;
+        if (XkbGetState(display(), XkbUseCoreKbd, &state) == Success) group_ = state.group;
         if (!refresh_layout()) {
-            XCloseDisplay(display_);
             fail_creation("the keyboard layout cannot be read from the X server");
         }
         scratch_keycodes_ = unused_keycodes(layout_.get(), SCRATCH_KEYCODE_COUNT);
@@ -164,10 +72,8 @@ class X11KeyInjector final : public KeyInjector {
         std::this_thread::sleep_for(pool_.time_until_settled());
         for (unsigned keycode : pool_.bound_keycodes()) {
             KeySym none = NoSymbol;
-            XChangeKeyboardMapping(display_, static_cast<int>(keycode), 1, &none, 1);
+            XChangeKeyboardMapping(display(), static_cast<int>(keycode), 1, &none, 1);
         }
-        layout_.reset();
-        XCloseDisplay(display_);
     }
 
     bool press(char32_t character) override {
@@ -221,17 +127,19 @@ class X11KeyInjector final : public KeyInjector {
         bool scratch;
     };
 
-    static Display* open_display() {
+    static DisplayConnection open_display() {
         const char* name = std::getenv("DISPLAY");
         if (name == nullptr || *name == '\0') fail_creation("no X display (DISPLAY is not set)");
-        Display* display = XOpenDisplay(nullptr);
-        if (display == nullptr) fail_creation(std::string("cannot open the X display ") + name);
+        DisplayConnection display(XOpenDisplay(nullptr));
+        if (!display) fail_creation(std::string("cannot open the X display ") + name);
         return display;
     }
 
+    Display* display() const { return display_.get(); }
+
     void fake(KeyCode keycode, bool down) {
-        XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime);
-        XFlush(display_);
+        XTestFakeKeyEvent(display(), keycode, down ? True : False, CurrentTime);
+        XFlush(display());
     }
 
     void send(const LayoutKey& key, bool down) {
@@ -240,14 +148,14 @@ class X11KeyInjector final : public KeyInjector {
         if (key.shift) fake(shift_keycode_, false);
         // Waits until the server has taken the key, so that the frame drawn next (a large
         // image on another connection) cannot get ahead of it.
-        XSync(display_, False);
+        XSync(display(), False);
     }
 
     // Notes layout and group changes since the last look, without waiting.
     void take_layout_changes() {
-        while (XPending(display_) > 0) {
+        while (XPending(display()) > 0) {
             XEvent event;
-            XNextEvent(display_, &event);
+            XNextEvent(display(), &event);
             if (event.type == MappingNotify) {
                 stale_ = true;
                 continue;
@@ -264,7 +172,7 @@ class X11KeyInjector final : public KeyInjector {
     }
 
     bool refresh_layout() {
-        XkbDesc fresh(XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd));
+        KeyboardLayout fresh = read_keyboard_layout(display());
         if (!fresh) return false;
         layout_ = std::move(fresh);
         stale_ = false;
@@ -284,7 +192,7 @@ class X11KeyInjector final : public KeyInjector {
         if (!lease) return std::nullopt;
         if (lease->needs_binding) {
             KeySym syms[] = {keysym};
-            XChangeKeyboardMapping(display_, static_cast<int>(lease->keycode), 1, syms, 1);
+            XChangeKeyboardMapping(display(), static_cast<int>(lease->keycode), 1, syms, 1);
             // The server may give a cased keysym a two-level type; ask where it landed.
             if (!refresh_layout()) {
                 pool_.release(lease->keycode);
@@ -299,10 +207,11 @@ class X11KeyInjector final : public KeyInjector {
         return key;
     }
 
-    Display* display_;
+    // First, so that it closes last, after everything that still talks to the server.
+    DisplayConnection display_;
     int xkb_event_base_ = 0;
     int group_ = 0;
-    XkbDesc layout_;
+    KeyboardLayout layout_;
     bool stale_ = true;
     KeyCode shift_keycode_ = 0;
     std::vector<unsigned> scratch_keycodes_;

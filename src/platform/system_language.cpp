@@ -1,48 +1,10 @@
 #include "platform/system_language.hpp"
 
 #include <cstddef>
-#include <cstdint>
+
+#include "text/utf8.hpp"
 
 namespace {
-
-// Length of the UTF-8 sequence at the start of text, or 0 when it is not a well-formed one
-// (overlong forms, surrogates and values above U+10FFFF are not).
-std::size_t sequence_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const auto continuation = [&](std::size_t i, std::uint8_t low = 0x80,
-                                  std::uint8_t high = 0xBF) {
-        return i < text.size() && byte(i) >= low && byte(i) <= high;
-    };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const std::uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
-        const std::uint8_t high = lead == 0xED ? 0x9F : 0xBF;
-        return continuation(1, low, high) && continuation(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const std::uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
-        const std::uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-char32_t decode(std::string_view sequence) {
-    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(sequence[i]) & 0xFF; };
-    switch (sequence.size()) {
-        case 1:
-            return byte(0);
-        case 2:
-            return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-        case 3:
-            return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-        default:
-            return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 |
-                   (byte(3) & 0x3F);
-    }
-}
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -52,15 +14,6 @@ bool is_white_space(char32_t c) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t length = sequence_length(text);
-        if (length == 0) return false;
-        text.remove_prefix(length);
-    }
-    return true;
-}
 
 bool locale_variable_names_english(std::optional<std::string_view> value) {
     return value && is_valid_utf8(*value) && value->substr(0, 2) == "en";
@@ -80,11 +33,12 @@ bool echoed_lang_names_english(std::string_view output) {
 
 bool culture_name_names_english(std::string_view output) {
     if (!is_valid_utf8(output)) return false;
-    // Trailing white space cannot change what the trimmed text begins with.
+    // Trailing white space cannot change what the trimmed text begins with. The text is valid,
+    // so a scalar begins wherever the loop stands.
     while (!output.empty()) {
-        const std::size_t length = sequence_length(output);
-        if (!is_white_space(decode(output.substr(0, length)))) break;
-        output.remove_prefix(length);
+        const auto scalar = scalar_at(output, 0);
+        if (!is_white_space(scalar->value)) break;
+        output.remove_prefix(scalar->length);
     }
     return output.substr(0, 2) == "en";
 }

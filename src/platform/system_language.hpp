@@ -16,6 +16,3 @@ bool echoed_lang_names_english(std::string_view output);
 
 // Output of the PowerShell culture name: valid UTF-8 and beginning with "en" once trimmed.
 bool culture_name_names_english(std::string_view output);
-
-// Well-formed UTF-8: no overlong forms, surrogates or values above U+10FFFF.
-bool is_valid_utf8(std::string_view text);

@@ -1,6 +1,6 @@
 #pragma once
 // What the dialogs share: their fixed area identifiers, the dimmed backdrop, the fixed frame of
-// the settings and playground dialogs, headings, centred labels and gaps.
+// the settings and playground dialogs, headings (the table's header too), centred labels, gaps.
 
 #include <imgui.h>
 
@@ -37,6 +37,7 @@ void begin_dialog_frame(const char* id, const ScreenArea& screen, ImVec2 content
 // A gap added below the ordinary spacing after the previous item.
 void add_space(float points);
 
+// The 18-point heading font, or the current font where none was loaded.
 ImFont* heading_font(const FrameContext& frame);
 void show_heading(const FrameContext& frame, const char* text);
 void show_centered_heading(const FrameContext& frame, const char* text);

@@ -84,10 +84,8 @@ std::optional<TextureHandle> load_logo_texture(TextureUploader& textures, bool d
     return textures.upload(texture_name, image.width, image.height, image.pixels);
 }
 
-std::optional<TextureHandle> get_theme_texture(ThemeTextureCache& cache, bool dark,
-                                               const TextureLoader& loader) {
-    if (cache.texture && cache.dark == dark) return cache.texture;
-    std::optional<TextureHandle> loaded = loader();
+std::optional<TextureHandle> keep_loaded_texture(ThemeTextureCache& cache, bool dark,
+                                                 std::optional<TextureHandle> loaded) {
     if (loaded && *loaded) {
         cache.dark = dark;
         cache.texture = *loaded;

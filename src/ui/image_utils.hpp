@@ -2,7 +2,6 @@
 // Embedded pictures as textures for the current light or dark look, fitted to a box, with one
 // cache per picture use so that decoding and uploading happen only when the look changes.
 
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -20,9 +19,17 @@ struct ThemeTextureCache {
     TextureHandle texture;
 };
 
-using TextureLoader = std::function<std::optional<TextureHandle>()>;
+// The part of get_theme_texture after a load: the load is kept when it gave a texture, else the
+// other look's texture stays and is returned.
+std::optional<TextureHandle> keep_loaded_texture(ThemeTextureCache& cache, bool dark,
+                                                 std::optional<TextureHandle> loaded);
 
 // The cached texture while the look is unchanged, else a fresh load; a failed load keeps
-// returning the other look's texture and is tried again at the next call.
+// returning the other look's texture and is tried again at the next call. The loader is a
+// template parameter so that a frame that loads nothing builds no callable object to erase.
+template <typename Loader>
 std::optional<TextureHandle> get_theme_texture(ThemeTextureCache& cache, bool dark,
-                                               const TextureLoader& loader);
+                                               Loader&& loader) {
+    if (cache.texture && cache.dark == dark) return cache.texture;
+    return keep_loaded_texture(cache, dark, loader());
+}

@@ -4,7 +4,7 @@
 #include <cfloat>
 
 #include "module/i18n.hpp"
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "module/i18n.hpp"
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
+#include "ui/dialog_frame.hpp"
 #include "ui/table_cells.hpp"
 #include "ui/table_rows.hpp"
 #include "ui/table_rules.hpp"
@@ -21,10 +22,6 @@ constexpr std::array<const char*, COLUMN_COUNT> COLUMN_IDS{"##id", "##activity",
 std::array<const char*, COLUMN_COUNT> headings() {
     return {translate(TextKey::Id), translate(TextKey::Activity), translate(TextKey::Threshold),
             translate(TextKey::Key), ""};
-}
-
-ImFont* heading_font(const FrameContext& frame) {
-    return frame.heading_font ? frame.heading_font : ImGui::GetFont();
 }
 
 float heading_width(const FrameContext& frame, const char* text) {

@@ -4,24 +4,13 @@
 #include <cmath>
 #include <set>
 
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
 constexpr char32_t FALLBACK_KEY = U'a';
 constexpr std::uint8_t RESTING_READING = 127;
 constexpr float MIN_SCROLLED_BODY_HEIGHT = 200;
-
-const SensorPlate* first_live_plate(const SensorList& sensors, const std::string& plate_id,
-                                    std::size_t& index) {
-    for (std::size_t i = 0; i < sensors.size(); ++i) {
-        if (sensors[i].is_live && sensors[i].plate_id() == plate_id) {
-            index = i;
-            return &sensors[i];
-        }
-    }
-    return nullptr;
-}
 
 float percent_scale_fraction(std::uint8_t value) {
     const int above_rest = std::max(0, value - RESTING_READING);
@@ -33,10 +22,7 @@ int rounded_percent(float fraction) { return static_cast<int>(std::round(fractio
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> parse_sensor_id(std::string_view plate_id) {
-    const auto separator = plate_id.find('_');
-    if (separator == std::string_view::npos) return std::nullopt;
-    return std::pair{std::string(plate_id.substr(0, separator)),
-                     std::string(plate_id.substr(separator + 1))};
+    return split_plate_id(plate_id);
 }
 
 std::vector<TableRow> table_rows(const SensorList& sensors, const TreadGridConfig& config) {
@@ -49,9 +35,9 @@ std::vector<TableRow> table_rows(const SensorList& sensors, const TreadGridConfi
 
     std::vector<TableRow> rows;
     for (const std::string& id : ids) {
-        std::size_t index = 0;
-        if (const SensorPlate* plate = first_live_plate(sensors, id, index)) {
-            rows.push_back({id, index, plate->receiver_id, plate->module_id, plate_active(*plate)});
+        if (const auto index = first_live_plate(sensors, id)) {
+            const SensorPlate& plate = sensors[*index];
+            rows.push_back({id, index, plate.receiver_id, plate.module_id, plate_active(plate)});
         } else if (auto parts = parse_sensor_id(id)) {
             rows.push_back(
                 {id, std::nullopt, std::move(parts->first), std::move(parts->second), false});

@@ -26,7 +26,7 @@ struct TableRow {
     bool active = false;
 };
 
-// Receiver id and module id around the first "_"; none without one.
+// The receiver id and module id of an offline row: split_plate_id's split at the first "_".
 std::optional<std::pair<std::string, std::string>> parse_sensor_id(std::string_view plate_id);
 
 // One row per id of a live plate or of the settings, in byte order; the first live plate with

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,6 +127,9 @@ TEST(DecodePng, OtherFormatsAndBrokenDataGiveNone) {
     ASSERT_TRUE(decode_image(ppm_bytes).has_value()) << "the decoder reads PPM";
     EXPECT_FALSE(decode_png(ppm_bytes).has_value());
 }
+
+// An owning loader, so a fixture can hand one out and a test can keep it across calls.
+using TextureLoader = std::function<std::optional<TextureHandle>()>;
 
 class ThemeCacheTest : public testing::Test {
   protected:

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -48,17 +45,8 @@ class InjectorUnderXvfb : public ::testing::Test {
   protected:
     explicit InjectorUnderXvfb(const std::string& layout = "")
         : server_({"-r"}), display_(server_.display_name()) {
-        if (!layout.empty()) set_layout(layout);
+        if (!layout.empty()) server_.set_keyboard_layout(layout);
         recorder_ = std::make_unique<XKeyRecorder>(server_.display_name());
-    }
-
-    void set_layout(const std::string& layout) {
-        const std::string command =
-            "setxkbmap -display " + server_.display_name() + " " + layout + " 2>/dev/null";
-        const int status = std::system(command.c_str());
-        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            throw std::runtime_error("setxkbmap " + layout + " failed");
-        }
     }
 
     // Presses and releases one character; returns the recorder's events for it.

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "module/treadgrid/key_events.hpp"
-#include "module/utf8.hpp"
+#include "text/utf8.hpp"
 
 inline void PrintTo(const KeyEvent& event, std::ostream* out) {
     *out << (event.kind == KeyEvent::Kind::Press ? "Press '" : "Release '")

@@ -14,10 +14,10 @@
 
 #include "fake_clock.hpp"
 #include "key_event_printing.hpp"
-#include "support/receiver_frames.hpp"
 #include "support/pty.hpp"
-#include "support/wait_until.hpp"
+#include "support/receiver_frames.hpp"
 #include "support/temporary_directory.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -265,11 +265,11 @@ TEST_F(SensorLink, NewPlatePressesItsKeyOncePerActiveFieldAndIsAppendedLast) {
               (std::array<char32_t, 8>{U's', U's', U's', U's', U's', U's', U's', U's'}));
 
     auto state = key_state->lock();
-    EXPECT_TRUE(state->key_states.at(U's'));
+    EXPECT_TRUE(state->key_states().at(U's'));
     for (std::size_t field = 0; field < FIELD_COUNT; ++field) {
         std::string id = "s_0AB3_0042_" + std::to_string(field);
-        ASSERT_TRUE(state->field_states.contains(id)) << id;
-        EXPECT_EQ(state->field_states.at(id), field == 2 || field == 5) << id;
+        ASSERT_TRUE(state->field_states().contains(id)) << id;
+        EXPECT_EQ(state->field_states().at(id), field == 2 || field == 5) << id;
     }
 }
 
@@ -306,9 +306,9 @@ TEST_F(SensorLink, RestoredPlateTurnsLiveInPlaceAndSendsOnlyChangedFields) {
     EXPECT_FALSE(list[1].is_live);
 
     auto state = key_state->lock();
-    EXPECT_FALSE(state->field_states.contains("k_0AB3_0042_0"));
-    EXPECT_FALSE(state->field_states.at("k_0AB3_0042_1"));
-    EXPECT_TRUE(state->field_states.at("k_0AB3_0042_3"));
+    EXPECT_FALSE(state->field_states().contains("k_0AB3_0042_0"));
+    EXPECT_FALSE(state->field_states().at("k_0AB3_0042_1"));
+    EXPECT_TRUE(state->field_states().at("k_0AB3_0042_3"));
 }
 
 TEST_F(SensorLink, SimulationOffQueuesNothingWhileTheKeyStateFollows) {
@@ -316,12 +316,12 @@ TEST_F(SensorLink, SimulationOffQueuesNothingWhileTheKeyStateFollows) {
     PseudoTerminal& terminal = start_with_receiver();
 
     terminal.write(make_frame(RECEIVER, MODULE, {255, 0, 0, 0, 0, 0, 0, 1}));
-    ASSERT_TRUE(wait_until([&] { return key_state->lock()->key_states.at(U'a'); }));
+    ASSERT_TRUE(wait_until([&] { return key_state->lock()->key_states().at(U'a'); }));
     clock.set(2000ms);
     EXPECT_TRUE(settled_events().empty());
 
     terminal.write(make_frame(RECEIVER, MODULE, {0, 0, 0, 0, 0, 0, 0, 1}));
-    ASSERT_TRUE(wait_until([&] { return !key_state->lock()->key_states.at(U'a'); }));
+    ASSERT_TRUE(wait_until([&] { return !key_state->lock()->key_states().at(U'a'); }));
     EXPECT_TRUE(settled_events().empty());
 }
 
@@ -384,8 +384,8 @@ TEST_F(SensorLink, ReaderSurvivesAHundredUnplugsAndReplugs) {
     EXPECT_EQ(plates().size(), 1u);
     {
         auto state = key_state->lock();
-        EXPECT_FALSE(state->key_states.at(U'a'));
-        EXPECT_EQ(state->field_states.size(), FIELD_COUNT);
+        EXPECT_FALSE(state->key_states().at(U'a'));
+        EXPECT_EQ(state->field_states().size(), FIELD_COUNT);
     }
 
     // Both threads are still alive: the monitor sees the next unplug and replug (once it has

@@ -94,6 +94,15 @@ Xvfb::~Xvfb() {
     }
 }
 
+void Xvfb::set_keyboard_layout(const std::string& layout) const {
+    const std::string command =
+        "setxkbmap -display " + display_name_ + " " + layout + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("setxkbmap " + layout + " failed");
+    }
+}
+
 ScopedDisplayVariable::ScopedDisplayVariable(const std::string& display_name) {
     if (const char* old = std::getenv("DISPLAY")) {
         had_value_ = true;

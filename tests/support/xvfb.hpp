@@ -18,6 +18,10 @@ class Xvfb {
     // ":N", for XOpenDisplay or the DISPLAY variable.
     const std::string& display_name() const { return display_name_; }
 
+    // Gives the keyboard another layout with setxkbmap ("us", "de", "us,de" for two groups).
+    // Throws std::runtime_error when setxkbmap fails.
+    void set_keyboard_layout(const std::string& layout) const;
+
   private:
     pid_t pid_ = -1;
     std::string display_name_;

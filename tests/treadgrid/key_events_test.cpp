@@ -103,8 +103,8 @@ TEST(UpdateKeyStateDirect, RecordsUnderTheLock) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "  Key 'k' state changed: false -> true (field: k_0AB3_0042_2)\n");
     auto state = key_state.lock();
-    EXPECT_TRUE(state->key_states.at(U'k'));
-    EXPECT_TRUE(state->field_states.at("k_0AB3_0042_2"));
+    EXPECT_TRUE(state->key_states().at(U'k'));
+    EXPECT_TRUE(state->field_states().at("k_0AB3_0042_2"));
 }
 
 TEST(UpdateKeyStateDirect, PoisonedLockIsFatal) {

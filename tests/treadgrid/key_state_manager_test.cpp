@@ -115,14 +115,15 @@ TEST_P(KeyStateCaseTest, RecordingsCombinePerKey) {
         state.set_key_state_for_field(recording.key, recording.pressed, recording.field_id);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), recording.line) << "recording " << step;
 
-        EXPECT_EQ(state.key_states.at(recording.key), recording.key_state) << "recording " << step;
-        const auto press_time = state.press_times.find(recording.key);
+        EXPECT_EQ(state.key_states().at(recording.key), recording.key_state)
+            << "recording " << step;
+        const auto press_time = state.press_times().find(recording.key);
         if (recording.press_time_ms) {
-            ASSERT_NE(press_time, state.press_times.end()) << "recording " << step;
+            ASSERT_NE(press_time, state.press_times().end()) << "recording " << step;
             EXPECT_EQ(press_time->second, MonotonicInstant(milliseconds(*recording.press_time_ms)))
                 << "recording " << step;
         } else {
-            EXPECT_EQ(press_time, state.press_times.end()) << "recording " << step;
+            EXPECT_EQ(press_time, state.press_times().end()) << "recording " << step;
         }
     }
 }
@@ -132,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(KeyStateManager, KeyStateCaseTest, testing::ValuesIn(ke
 
 TEST(KeyStateManager, StartsWithEveryPoolKeyReleased) {
     const KeyStateManager state;
-    EXPECT_EQ(state.key_states.size(), AVAILABLE_KEYS.size());
-    for (char32_t key : AVAILABLE_KEYS) EXPECT_FALSE(state.key_states.at(key));
-    EXPECT_TRUE(state.field_states.empty());
-    EXPECT_TRUE(state.press_times.empty());
+    EXPECT_EQ(state.key_states().size(), AVAILABLE_KEYS.size());
+    for (char32_t key : AVAILABLE_KEYS) EXPECT_FALSE(state.key_states().at(key));
+    EXPECT_TRUE(state.field_states().empty());
+    EXPECT_TRUE(state.press_times().empty());
 }
 
 TEST(KeyStateManager, PoolHoldsTheFiftyEightKeysInOrder) {
@@ -149,9 +150,9 @@ TEST(KeyStateManager, EveryRecordedFieldKeepsItsOwnEntry) {
     state.set_key_state_for_field(U'a', false, "0AB3_0042_0");
     state.set_key_state_for_field(U'b', false, "0AB3_0042_0");
     state.set_key_state_for_field(U'Z', false, "0AB3_0042_0");
-    EXPECT_EQ(state.field_states.size(), 3u);
-    EXPECT_FALSE(state.field_states.at("Z_0AB3_0042_0"));
-    EXPECT_FALSE(state.key_states.at(U'Z')) << "a key outside the pool gets its entry";
+    EXPECT_EQ(state.field_states().size(), 3u);
+    EXPECT_FALSE(state.field_states().at("Z_0AB3_0042_0"));
+    EXPECT_FALSE(state.key_states().at(U'Z')) << "a key outside the pool gets its entry";
 }
 
 // Points standard output at another file descriptor until destroyed.
@@ -213,8 +214,8 @@ TEST(KeyStateManager, UnwritableStdoutDoesNotStopTheRecording) {
         state.set_key_state_for_field(U'a', true, "0AB3_0042_0");
     }
     close(full);
-    EXPECT_TRUE(state.key_states.at(U'a'));
-    EXPECT_EQ(state.press_times.count(U'a'), 1u);
+    EXPECT_TRUE(state.key_states().at(U'a'));
+    EXPECT_EQ(state.press_times().count(U'a'), 1u);
 
     testing::internal::CaptureStdout();
     state.set_key_state_for_field(U'a', false, "0AB3_0042_0");

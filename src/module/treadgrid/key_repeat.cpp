@@ -22,10 +22,10 @@ void KeyRepeat::check(Guarded<KeyStateManager>& key_state, const KeySender& key_
     {
         auto state = key_state.lock();
         MonotonicInstant now = now_();
-        for (const auto& [key, pressed] : state->key_states) {
+        for (const auto& [key, pressed] : state->key_states()) {
             if (!pressed) continue;
-            auto since = state->press_times.find(key);
-            if (since != state->press_times.end() && now - since->second >= HOLD_BEFORE_REPEAT) {
+            auto since = state->press_times().find(key);
+            if (since != state->press_times().end() && now - since->second >= HOLD_BEFORE_REPEAT) {
                 held.push_back(key);
             }
         }

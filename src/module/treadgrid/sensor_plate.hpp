@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "module/guarded.hpp"
@@ -34,3 +37,11 @@ struct SensorPlate {
 
 using SensorList = std::vector<SensorPlate>;
 using SharedSensors = std::shared_ptr<Guarded<SensorList>>;
+
+// Receiver id and module id of a plate id, around its first "_" (the module id may hold more);
+// none without one.
+std::optional<std::pair<std::string, std::string>> split_plate_id(std::string_view plate_id);
+
+// Where in the list the first live plate with this plate id stands; none when no live plate has
+// it. An offline plate of the same id does not count.
+std::optional<std::size_t> first_live_plate(const SensorList& sensors, std::string_view plate_id);

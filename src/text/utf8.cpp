@@ -1,6 +1,4 @@
-#include "module/utf8.hpp"
-
-#include <cstddef>
+#include "text/utf8.hpp"
 
 namespace {
 
@@ -29,14 +27,15 @@ std::string utf8_encode(char32_t scalar) {
     return out;
 }
 
-std::optional<char32_t> first_scalar(std::string_view text) {
-    if (text.empty()) return std::nullopt;
+std::optional<DecodedScalar> scalar_at(std::string_view text, std::size_t position) {
+    if (position >= text.size()) return std::nullopt;
+    text.remove_prefix(position);
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 0;
     char32_t value = 0;
     char32_t smallest = 0;
     if (lead < 0x80) {
-        return lead;
+        return DecodedScalar{lead, 1};
     } else if ((lead & 0xE0) == 0xC0) {
         length = 2;
         value = lead & 0x1F;
@@ -59,5 +58,19 @@ std::optional<char32_t> first_scalar(std::string_view text) {
         value = (value << 6) | (next & 0x3F);
     }
     if (value < smallest || !is_scalar(value)) return std::nullopt;
-    return value;
+    return DecodedScalar{value, length};
+}
+
+std::optional<char32_t> first_scalar(std::string_view text) {
+    if (auto scalar = scalar_at(text, 0)) return scalar->value;
+    return std::nullopt;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t position = 0; position < text.size();) {
+        const auto scalar = scalar_at(text, position);
+        if (!scalar) return false;
+        position += scalar->length;
+    }
+    return true;
 }
