@@ -14,6 +14,10 @@ namespace {
 std::atomic<std::size_t> ALLOCATIONS{0};
 }  // namespace
 
+// Optimised, GCC sees the free of a block from this operator new and takes it for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     ALLOCATIONS.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
