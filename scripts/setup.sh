@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
+  # runs the MinGW build of the core and its tests (scripts/test_windows.sh)
+  wine64
   # libraries the program builds against
   nlohmann-json3-dev libusb-1.0-0-dev
   libx11-dev libxtst-dev libsystemd-dev

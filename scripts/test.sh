@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every check: the debug build with all tests, a
 # Release build, an AddressSanitizer + UndefinedBehaviorSanitizer build with all tests, a
-# ThreadSanitizer build of the threaded tests, bounded fuzz runs, and a compile check of the
-# Windows sources.
+# ThreadSanitizer build of the threaded tests, bounded fuzz runs, a compile check of the
+# Windows sources, and the Windows core with its suites built with MinGW and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -49,5 +49,8 @@ done
 
 echo "== Windows sources (MinGW compile check)"
 scripts/check_windows_sources.sh
+
+echo "== Windows core and its suites (MinGW build, run under Wine)"
+JOBS=$jobs scripts/test_windows.sh
 
 echo "== all checks passed"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/serial_port_lookup.hpp"
+#include "platform/serial_port_lookup_win32.hpp"
 
 namespace {
 
@@ -24,20 +25,10 @@ long id_after(const std::string& instance_id, const std::string& tag) {
     return std::strtol(digits.c_str(), nullptr, 16);
 }
 
-// USB serial devices carry "VID_xxxx&PID_xxxx" (or "+" between them, as FTDI's own bus driver
-// writes them) in their instance id.
-bool is_usb_device_with(const std::string& instance_id, std::uint16_t vendor_id,
-                        std::uint16_t product_id) {
-    bool on_usb = instance_id.rfind("USB\\", 0) == 0 || instance_id.rfind("FTDIBUS\\", 0) == 0;
-    return on_usb && id_after(instance_id, "VID_") == vendor_id &&
-           id_after(instance_id, "PID_") == product_id;
-}
-
 std::string instance_id_of(HDEVINFO devices, SP_DEVINFO_DATA& device) {
     // Instance ids are at most 200 characters (MAX_DEVICE_ID_LEN).
     char id[201] = {};
     if (!SetupDiGetDeviceInstanceIdA(devices, &device, id, sizeof(id), nullptr)) return {};
-    for (char* c = id; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(*c));
     return id;
 }
 
@@ -56,6 +47,14 @@ std::string port_name_of(HDEVINFO devices, SP_DEVINFO_DATA& device) {
 
 }  // namespace
 
+bool instance_id_names_usb_device(std::string instance_id, std::uint16_t vendor_id,
+                                  std::uint16_t product_id) {
+    for (char& c : instance_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool on_usb = instance_id.rfind("USB\\", 0) == 0 || instance_id.rfind("FTDIBUS\\", 0) == 0;
+    return on_usb && id_after(instance_id, "VID_") == vendor_id &&
+           id_after(instance_id, "PID_") == product_id;
+}
+
 std::optional<std::string> find_serial_port_for(std::uint16_t vendor_id, std::uint16_t product_id) {
     HDEVINFO devices = SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (devices == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -63,7 +62,9 @@ std::optional<std::string> find_serial_port_for(std::uint16_t vendor_id, std::ui
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof(device);
     for (DWORD index = 0; !found && SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
-        if (!is_usb_device_with(instance_id_of(devices, device), vendor_id, product_id)) continue;
+        if (!instance_id_names_usb_device(instance_id_of(devices, device), vendor_id, product_id)) {
+            continue;
+        }
         std::string name = port_name_of(devices, device);
         // The ports class also holds printer ports.
         if (name.rfind("COM", 0) == 0) found = name;

@@ -100,6 +100,12 @@ SerialRead SerialPort::read(std::span<std::uint8_t> buffer) {
                   nullptr)) {
         return SerialRead::failure(describe_last_error("reading serial data"));
     }
-    if (count == 0) return SerialRead::timeout();
-    return SerialRead::data(count);
+    if (count > 0) return SerialRead::data(count);
+    // Some drivers answer reads of a device that has gone with no bytes and no error, as Wine
+    // does for a pseudo-terminal whose master was closed; the port's status fails then.
+    DWORD errors = 0;
+    if (!ClearCommError(as_handle(handle_), &errors, nullptr)) {
+        return SerialRead::failure(describe_last_error("reading serial data"));
+    }
+    return SerialRead::timeout();
 }

@@ -2,7 +2,6 @@
 // A fresh temporary folder per test, with helpers to put real settings files into it.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "module/config.hpp"
 #include "support/file_text.hpp"
 #include "support/scoped_environment.hpp"
+#include "support/temporary_directory.hpp"
 
 inline void PrintTo(const TreadGridConfig& config, std::ostream* out) {
     *out << "{thresholds:";
@@ -26,10 +26,7 @@ inline void PrintTo(const TreadGridConfig& config, std::ostream* out) {
 class SettingsFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "treadgrid-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = create_temporary_directory("treadgrid-");
         settings = folder / "treadgrid_config.json";
         // The defaults take English from here, so a file read as German never looks like them.
         environment.set("LANG", "en_US.UTF-8");

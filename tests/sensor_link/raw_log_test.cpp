@@ -59,7 +59,7 @@ TEST(RawLog, NewFileGetsTheHeaderOnceThenOneLinePerRead) {
 TEST(RawLog, ExistingFileGetsNoHeader) {
     TemporaryDirectory directory;
     auto path = directory.path() / "raw.csv";
-    std::ofstream(path) << "earlier\n";
+    std::ofstream(path, std::ios::binary) << "earlier\n";
     log_serial_data_to_file(std::vector<std::uint8_t>{0xAB}, path.string());
     std::vector<std::string> lines = lines_of(read_file(path));
     ASSERT_EQ(lines.size(), 2u);

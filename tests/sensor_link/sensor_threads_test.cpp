@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fake_clock.hpp"
@@ -439,9 +438,11 @@ TEST_F(SensorLink, FailedSearchOrOpenIsRetriedAfterOneSecond) {
 TEST_F(SensorLink, OpenFailureIsWrittenOncePerReasonUntilThePortOpens) {
     TemporaryDirectory directory;
     const std::filesystem::path port = directory.path() / "ttyUSB0";
-    const std::string missing = "error:cannot open " + port.string() + ": " + std::strerror(ENOENT);
-    const std::string directory_line =
-        "error:cannot open " + port.string() + ": " + std::strerror(EISDIR);
+    // The reason as this system words it.
+    const auto open_failure = [&] {
+        return "error:" + std::get<std::string>(SerialPort::open(port.string()));
+    };
+    const std::string missing = open_failure();
     {
         std::lock_guard lock(world->mutex);
         world->port = port.string();
@@ -451,6 +452,8 @@ TEST_F(SensorLink, OpenFailureIsWrittenOncePerReasonUntilThePortOpens) {
     EXPECT_EQ(world->errors(), std::vector{missing});
 
     std::filesystem::create_directory(port);
+    const std::string directory_line = open_failure();
+    ASSERT_NE(directory_line, missing);
     wait_for_log("open:failed", world->count("open:failed") + 3);
     EXPECT_EQ(world->errors(), (std::vector{missing, directory_line}));
 
