@@ -22,7 +22,7 @@ packages=(
   xvfb x11-xkb-utils imagemagick
   # system-look tests: a private session bus
   dbus-daemon
-  # the end-to-end benchmark and its plot
+  # the COM-port helper of the Windows tests; the end-to-end benchmark and its plot
   python3 python3-matplotlib
 )
 
