@@ -13,6 +13,7 @@
 
 #include "fake_clock.hpp"
 #include "key_event_printing.hpp"
+#include "support/hex_text.hpp"
 #include "support/pty.hpp"
 #include "support/receiver_frames.hpp"
 #include "support/temporary_directory.hpp"
@@ -324,16 +325,6 @@ TEST_F(SensorLink, SimulationOffQueuesNothingWhileTheKeyStateFollows) {
     EXPECT_TRUE(settled_events().empty());
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0x0F];
-    }
-    return text;
-}
-
 // Unplugging is a hang-up of the pseudo-terminal. Half a frame is sent before it and half
 // after, so the parser has to survive the reconnection as well. The raw-data log shows when
 // the reader has read the first half: a hang-up drops bytes not read yet.
@@ -354,14 +345,14 @@ TEST_F(SensorLink, ReaderSurvivesAHundredUnplugsAndReplugs) {
     };
     Frame initial = make_frame(RECEIVER, MODULE, readings_for(0));
     terminal->write(initial);
-    sent_hex += hex(initial);
+    sent_hex += hex_text(initial);
     ASSERT_TRUE(wait_for_readings("0042", readings_for(0)));
 
     std::vector<KeyEvent> expected_events;
     for (int round = 1; round <= 100; ++round) {
         Frame frame = make_frame(RECEIVER, MODULE, readings_for(round));
         terminal->write(std::span(frame).first(9));
-        sent_hex += hex(std::span(frame).first(9));
+        sent_hex += hex_text(std::span(frame).first(9));
         ASSERT_TRUE(wait_until([&] { return logged_hex() == sent_hex; })) << "round " << round;
 
         unplug();
@@ -373,7 +364,7 @@ TEST_F(SensorLink, ReaderSurvivesAHundredUnplugsAndReplugs) {
         plug(*terminal);
         wait_for_opens(static_cast<std::size_t>(round) + 1);
         terminal->write(std::span(frame).subspan(9));
-        sent_hex += hex(std::span(frame).subspan(9));
+        sent_hex += hex_text(std::span(frame).subspan(9));
         ASSERT_TRUE(wait_for_readings("0042", readings_for(round))) << "round " << round;
         expected_events.push_back(round % 2 == 1 ? KeyEvent::press(U'a') : KeyEvent::release(U'a'));
     }

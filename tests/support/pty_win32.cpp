@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "support/file_text.hpp"
+#include "support/hex_text.hpp"
 #include "support/pty.hpp"
 #include "support/wait_until.hpp"
 
@@ -59,16 +60,6 @@ std::string ask(const std::string& request) {
     return text.size() > 3 ? text.substr(3) : std::string();
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0x0F];
-    }
-    return text;
-}
-
 }  // namespace
 
 bool wine_com_ports_available() {
@@ -90,7 +81,7 @@ std::string PseudoTerminal::line_settings() const { return ask("settings " + sla
 
 void PseudoTerminal::write(std::span<const std::uint8_t> bytes) {
     if (!open_) throw std::runtime_error("writing to a pseudo-terminal that was hung up");
-    ask("write " + slave_path_ + " " + hex(bytes));
+    ask("write " + slave_path_ + " " + hex_text(bytes));
 }
 
 void PseudoTerminal::hang_up() {
