@@ -30,7 +30,10 @@ echo "== Release build"
 configure_and_build build/release-check -DCMAKE_BUILD_TYPE=Release
 
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTREADGRID_SANITIZE=address,undefined -DTREADGRID_BENCHMARKS=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
+# The leak checker's scan of dynamic TLS follows stale entries of a GL driver's thread-local
+# block at exit and crashes (seen on a fresh Debian 12 under load); leaks are still found.
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_ctest build/asan
 
 # The threaded suites; setarch -R because TSan needs the address space layout it expects.
 configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DTREADGRID_SANITIZE=thread -DTREADGRID_BENCHMARKS=OFF
