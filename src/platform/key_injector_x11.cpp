@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::size_t SCRATCH_KEYCODE_COUNT = 8;
 constexpr std::chrono::seconds SCRATCH_LINGER{1};
 
 [[noreturn]] void fail_creation(const std::string& reason) {
@@ -36,6 +35,11 @@ std::optional<KeySym> keysym_for(char32_t character) {
     if (code > 0x10FFFF) return std::nullopt;
     if (code < 0x100) return code;
     return 0x01000000 + code;
+}
+
+// The core mapping puts a key's first group first, its first two levels in the first places.
+bool first_levels_have(const std::vector<KeySym>& syms, KeySym keysym) {
+    return (!syms.empty() && syms[0] == keysym) || (syms.size() > 1 && syms[1] == keysym);
 }
 
 class X11KeyInjector final : public KeyInjector {
@@ -59,8 +63,6 @@ class X11KeyInjector final : public KeyInjector {
         if (!refresh_layout()) {
             fail_creation("the keyboard layout cannot be read from the X server");
         }
-        scratch_keycodes_ = unused_keycodes(layout_.get(), SCRATCH_KEYCODE_COUNT);
-        pool_ = ScratchKeycodePool(scratch_keycodes_, SCRATCH_LINGER);
     }
 
     X11KeyInjector(const X11KeyInjector&) = delete;
@@ -70,9 +72,12 @@ class X11KeyInjector final : public KeyInjector {
         release_all();
         // Receivers still need the scratch keysyms for the releases just sent.
         std::this_thread::sleep_for(pool_.time_until_settled());
-        for (unsigned keycode : pool_.bound_keycodes()) {
+        // A new layout or another client may have taken a key since it was bound.
+        for (const auto& binding : pool_.bindings()) {
+            const auto keycode = static_cast<KeyCode>(binding.keycode);
+            if (!first_levels_have(server_keysyms(display(), keycode), binding.keysym)) continue;
             KeySym none = NoSymbol;
-            XChangeKeyboardMapping(display(), static_cast<int>(keycode), 1, &none, 1);
+            XChangeKeyboardMapping(display(), keycode, 1, &none, 1);
         }
     }
 
@@ -88,7 +93,7 @@ class X11KeyInjector final : public KeyInjector {
         if (stale_ && !refresh_layout()) return false;
 
         bool scratch = false;
-        auto key = find_in_layout(layout_.get(), *keysym, group_, scratch_keycodes_);
+        auto key = find_in_layout(layout_.get(), *keysym, group_, pool_.keycodes());
         if (!key) {
             key = bind_scratch(*keysym);
             if (!key) return false;
@@ -113,7 +118,7 @@ class X11KeyInjector final : public KeyInjector {
         });
         // Another held character on the same key keeps it down.
         if (!shared) send(released.key, false);
-        if (released.scratch) pool_.release(released.key.keycode);
+        if (released.scratch && pool_.release(released.key.keycode)) stale_ = true;
         return true;
     }
 
@@ -151,9 +156,10 @@ class X11KeyInjector final : public KeyInjector {
         XSync(display(), False);
     }
 
-    // Notes layout and group changes since the last look, without waiting.
-    void take_layout_changes() {
-        while (XPending(display()) > 0) {
+    // Notes layout and group changes since the last look, without waiting: those that have come
+    // from the server, or with QueuedAlready only those Xlib has read so far.
+    void take_layout_changes(int mode = QueuedAfterFlush) {
+        while (XEventsQueued(display(), mode) > 0) {
             XEvent event;
             XNextEvent(display(), &event);
             if (event.type == MappingNotify) {
@@ -175,10 +181,16 @@ class X11KeyInjector final : public KeyInjector {
         KeyboardLayout fresh = read_keyboard_layout(display());
         if (!fresh) return false;
         layout_ = std::move(fresh);
+        // The changes announced before the reply, our own bindings among them, are in it.
+        take_layout_changes(QueuedAlready);
         stale_ = false;
+        pool_.hold_to_layout(
+            unused_keycodes(layout_.get()), [&](unsigned keycode, std::uint32_t keysym) {
+                return first_group_has(layout_.get(), static_cast<KeyCode>(keycode), keysym);
+            });
         shift_keycode_ = 0;
         for (KeySym shift : {KeySym{XK_Shift_L}, KeySym{XK_Shift_R}}) {
-            if (auto key = find_in_layout(layout_.get(), shift, 0, scratch_keycodes_);
+            if (auto key = find_in_layout(layout_.get(), shift, 0, pool_.keycodes());
                 key && !key->shift) {
                 shift_keycode_ = key->keycode;
                 break;
@@ -188,7 +200,12 @@ class X11KeyInjector final : public KeyInjector {
     }
 
     std::optional<LayoutKey> bind_scratch(KeySym keysym) {
-        const auto lease = pool_.acquire(static_cast<std::uint32_t>(keysym));
+        auto lease = pool_.acquire(static_cast<std::uint32_t>(keysym));
+        // The announcement of a change may still be on its way: the server's mapping now decides.
+        while (lease && lease->needs_binding && !still_ours(lease->keycode, lease->previous)) {
+            pool_.forget(lease->keycode);
+            lease = pool_.acquire(static_cast<std::uint32_t>(keysym));
+        }
         if (!lease) return std::nullopt;
         if (lease->needs_binding) {
             KeySym syms[] = {keysym};
@@ -207,6 +224,14 @@ class X11KeyInjector final : public KeyInjector {
         return key;
     }
 
+    // Empty, or still carrying what the pool put there last.
+    bool still_ours(unsigned keycode, KeySym previous) {
+        const auto syms = server_keysyms(display(), static_cast<KeyCode>(keycode));
+        const bool empty =
+            std::all_of(syms.begin(), syms.end(), [](KeySym sym) { return sym == NoSymbol; });
+        return empty || (previous != NoSymbol && first_levels_have(syms, previous));
+    }
+
     // First, so that it closes last, after everything that still talks to the server.
     DisplayConnection display_;
     int xkb_event_base_ = 0;
@@ -214,7 +239,6 @@ class X11KeyInjector final : public KeyInjector {
     KeyboardLayout layout_;
     bool stale_ = true;
     KeyCode shift_keycode_ = 0;
-    std::vector<unsigned> scratch_keycodes_;
     ScratchKeycodePool pool_;
     std::map<char32_t, Held> held_;
 };

@@ -74,10 +74,9 @@ std::optional<LayoutKey> find_in_layout(XkbDescPtr xkb, KeySym keysym, int group
     return shifted;
 }
 
-std::vector<unsigned> unused_keycodes(XkbDescPtr xkb, std::size_t wanted) {
+std::vector<unsigned> unused_keycodes(XkbDescPtr xkb) {
     std::vector<unsigned> unused;
-    for (int code = xkb->max_key_code; code >= xkb->min_key_code && unused.size() < wanted;
-         --code) {
+    for (int code = xkb->max_key_code; code >= xkb->min_key_code; --code) {
         const auto keycode = static_cast<KeyCode>(code);
         const int count = XkbKeyNumSyms(xkb, keycode);
         const KeySym* syms = XkbKeySymsPtr(xkb, keycode);
@@ -86,4 +85,22 @@ std::vector<unsigned> unused_keycodes(XkbDescPtr xkb, std::size_t wanted) {
         }
     }
     return unused;
+}
+
+bool first_group_has(XkbDescPtr xkb, KeyCode keycode, KeySym keysym) {
+    if (XkbKeyNumGroups(xkb, keycode) == 0) return false;
+    const int width = XkbKeyGroupWidth(xkb, keycode, 0);
+    for (int level = 0; level < width; ++level) {
+        if (XkbKeySymEntry(xkb, keycode, level, 0) == keysym) return true;
+    }
+    return false;
+}
+
+std::vector<KeySym> server_keysyms(Display* display, KeyCode keycode) {
+    int per_keycode = 0;
+    KeySym* syms = XGetKeyboardMapping(display, keycode, 1, &per_keycode);
+    if (syms == nullptr) return {};
+    std::vector<KeySym> keysyms(syms, syms + per_keycode);
+    XFree(syms);
+    return keysyms;
 }

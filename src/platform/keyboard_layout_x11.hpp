@@ -5,7 +5,6 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,5 +36,12 @@ std::optional<LayoutKey> find_on_key(XkbDescPtr layout, KeyCode keycode, KeySym 
 std::optional<LayoutKey> find_in_layout(XkbDescPtr layout, KeySym keysym, int group,
                                         const std::vector<unsigned>& excluded_keycodes);
 
-// Up to `wanted` keycodes that carry no keysym at all, from the highest down.
-std::vector<unsigned> unused_keycodes(XkbDescPtr layout, std::size_t wanted);
+// The keycodes that carry no keysym at all, from the highest down.
+std::vector<unsigned> unused_keycodes(XkbDescPtr layout);
+
+// Whether the keysym is on a level of the key's first group.
+bool first_group_has(XkbDescPtr layout, KeyCode keycode, KeySym keysym);
+
+// What the server maps to the keycode right now (core mapping, every level and group, NoSymbol
+// where a place is empty): asked at once, not learnt from the events that announce changes.
+std::vector<KeySym> server_keysyms(Display* display, KeyCode keycode);

@@ -13,37 +13,78 @@ std::optional<ScratchKeycodePool::Lease> ScratchKeycodePool::acquire(std::uint32
     for (Slot& slot : slots_) {
         if (slot.keysym == keysym) {
             slot.down = true;
-            return Lease{slot.keycode, false};
+            return Lease{slot.keycode, keysym, false};
         }
     }
-    const auto now = now_();
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        const std::size_t index = (next_ + i) % slots_.size();
-        Slot& slot = slots_[index];
-        if (slot.down || (slot.keysym != 0 && now - slot.released_at < linger_)) continue;
-        slot.keysym = keysym;
-        slot.down = true;
-        next_ = (index + 1) % slots_.size();
-        return Lease{slot.keycode, true};
+    // The longest released first: a keycode never bound or past its linger whenever there is
+    // one. When every keycode lingers, rebinding one can make a receiver that lags behind read
+    // its last release as the new character; that is better than losing the press for certain.
+    Slot* chosen = nullptr;
+    for (Slot& slot : slots_) {
+        if (slot.down) continue;
+        if (chosen == nullptr || slot.released_at < chosen->released_at) chosen = &slot;
     }
-    return std::nullopt;
+    if (chosen == nullptr) return std::nullopt;
+    const Lease lease{chosen->keycode, chosen->keysym, true};
+    chosen->keysym = keysym;
+    chosen->down = true;
+    return lease;
 }
 
-void ScratchKeycodePool::release(unsigned keycode) {
+bool ScratchKeycodePool::release(unsigned keycode) {
     for (Slot& slot : slots_) {
         if (slot.keycode == keycode && slot.down) {
             slot.down = false;
             slot.released_at = now_();
+            return std::exchange(slot.unchecked, false);
         }
+    }
+    return false;
+}
+
+void ScratchKeycodePool::forget(unsigned keycode) {
+    std::erase_if(slots_, [&](const Slot& slot) { return slot.keycode == keycode; });
+}
+
+void ScratchKeycodePool::hold_to_layout(
+    const std::vector<unsigned>& empty_keycodes,
+    const std::function<bool(unsigned keycode, std::uint32_t keysym)>& carries) {
+    const auto is_empty = [&](unsigned keycode) {
+        return std::find(empty_keycodes.begin(), empty_keycodes.end(), keycode) !=
+               empty_keycodes.end();
+    };
+    std::erase_if(slots_, [&](Slot& slot) {
+        if (slot.keysym != 0 && carries(slot.keycode, slot.keysym)) {
+            slot.unchecked = false;
+            return false;
+        }
+        if (slot.down) {
+            slot.unchecked = true;
+            return false;
+        }
+        if (!is_empty(slot.keycode)) return true;
+        slot = Slot{slot.keycode};
+        return false;
+    });
+    for (unsigned keycode : empty_keycodes) {
+        const bool known = std::any_of(slots_.begin(), slots_.end(),
+                                       [&](const Slot& slot) { return slot.keycode == keycode; });
+        if (!known) slots_.push_back(Slot{keycode});
     }
 }
 
-std::vector<unsigned> ScratchKeycodePool::bound_keycodes() const {
-    std::vector<unsigned> bound;
+std::vector<ScratchKeycodePool::Binding> ScratchKeycodePool::bindings() const {
+    std::vector<Binding> bound;
     for (const Slot& slot : slots_) {
-        if (slot.keysym != 0) bound.push_back(slot.keycode);
+        if (slot.keysym != 0) bound.push_back(Binding{slot.keycode, slot.keysym});
     }
     return bound;
+}
+
+std::vector<unsigned> ScratchKeycodePool::keycodes() const {
+    std::vector<unsigned> keycodes;
+    for (const Slot& slot : slots_) keycodes.push_back(slot.keycode);
+    return keycodes;
 }
 
 std::chrono::nanoseconds ScratchKeycodePool::time_until_settled() const {

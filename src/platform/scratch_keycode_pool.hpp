@@ -1,7 +1,8 @@
 #pragma once
-// Keycodes that the keyboard layout leaves unused, lent in turn to characters the layout lacks.
-// A keycode stays bound while its key is down and for a while after its release: receivers look
-// the keysym up only when they get round to the event, so an early rebinding makes them miss it.
+// Keycodes that the keyboard layout leaves empty, lent to characters the layout lacks.
+// A keycode stays bound while its key is down and, where it can, for a while after its release:
+// receivers look the keysym up only when they get round to the event, so an early rebinding makes
+// them read the new character.
 
 #include <chrono>
 #include <cstdint>
@@ -18,29 +19,50 @@ class ScratchKeycodePool {
 
     struct Lease {
         unsigned keycode;
-        // False when the keycode already carries the keysym.
+        // What the keycode carried before, 0 for nothing; the keysym itself when no binding is
+        // needed.
+        std::uint32_t previous;
         bool needs_binding;
     };
 
-    // Marks a keycode for the keysym as down; none while every keycode is down or lingering.
+    // Marks a keycode for the keysym as down: the one that carries it already, else the one
+    // released longest ago (a keycode never bound first). None while every keycode is down.
     std::optional<Lease> acquire(std::uint32_t keysym);
-    void release(unsigned keycode);
+    // True when the keymap changed while the key was down: what the keycode carries now is
+    // unknown until the layout is read again.
+    bool release(unsigned keycode);
+    // Takes a keycode out of the pool: the layout or another client has put keysyms on it.
+    void forget(unsigned keycode);
 
+    // Follows a keymap change: `empty_keycodes` carry nothing now, and `carries` tells whether a
+    // keycode still carries the keysym the pool put there. A keycode that lost its keysym leaves
+    // the pool unless it is empty; one whose key is down stays as it is until its release.
+    void hold_to_layout(const std::vector<unsigned>& empty_keycodes,
+                        const std::function<bool(unsigned keycode, std::uint32_t keysym)>& carries);
+
+    struct Binding {
+        unsigned keycode;
+        std::uint32_t keysym;
+    };
     // Keycodes that carry a keysym now and must be given back their empty mapping.
-    std::vector<unsigned> bound_keycodes() const;
+    std::vector<Binding> bindings() const;
+    std::vector<unsigned> keycodes() const;
     // How long until no keycode lingers any more; a key still down counts as just released.
     std::chrono::nanoseconds time_until_settled() const;
 
   private:
+    static constexpr auto NEVER_RELEASED = std::chrono::steady_clock::time_point::min();
+
     struct Slot {
         unsigned keycode;
         std::uint32_t keysym = 0;
         bool down = false;
-        std::chrono::steady_clock::time_point released_at{};
+        // Set when a keymap change took the keysym off the keycode while its key was down.
+        bool unchecked = false;
+        std::chrono::steady_clock::time_point released_at = NEVER_RELEASED;
     };
 
     std::vector<Slot> slots_;
     std::chrono::nanoseconds linger_;
     Clock now_;
-    std::size_t next_ = 0;
 };

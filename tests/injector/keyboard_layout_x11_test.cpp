@@ -156,21 +156,21 @@ TEST_F(UsLayout, ExcludedKeycodesAreNotTheLayouts) {
     EXPECT_EQ(keysym_at(nine->keycode, 0, false), XK_9);
 }
 
-TEST_F(UsLayout, UnusedKeycodesCarryNoKeysymHighestFirst) {
-    const auto unused = unused_keycodes(layout_.get(), 8);
-    ASSERT_EQ(unused.size(), 8u);
+TEST_F(UsLayout, UnusedKeycodesAreEveryKeycodeWithoutKeysymHighestFirst) {
+    const auto unused = unused_keycodes(layout_.get());
+    EXPECT_GT(unused.size(), 8u);
     EXPECT_TRUE(std::is_sorted(unused.rbegin(), unused.rend()));
     int keysyms_per_keycode = 0;
-    for (unsigned keycode : unused) {
+    for (int keycode = layout_->min_key_code; keycode <= layout_->max_key_code; ++keycode) {
         KeySym* syms = XGetKeyboardMapping(display_.get(), static_cast<KeyCode>(keycode), 1,
                                            &keysyms_per_keycode);
         ASSERT_NE(syms, nullptr);
         const bool empty = std::all_of(syms, syms + keysyms_per_keycode,
                                        [](KeySym sym) { return sym == NoSymbol; });
         XFree(syms);
-        EXPECT_TRUE(empty) << "keycode " << keycode;
+        const bool listed = std::find(unused.begin(), unused.end(), keycode) != unused.end();
+        EXPECT_EQ(listed, empty) << "keycode " << keycode;
     }
-    EXPECT_EQ(unused_keycodes(layout_.get(), 3).size(), 3u);
 }
 
 }  // namespace

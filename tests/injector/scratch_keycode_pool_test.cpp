@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -19,64 +23,192 @@ class FakeClock {
 constexpr std::uint32_t SECTION = 0xa7;
 constexpr std::uint32_t ADIAERESIS = 0xe4;
 constexpr std::uint32_t EURO = 0x10020ac;
+constexpr std::uint32_t LSTROKE = 0x1000142;
 
-}  // namespace
+// A step of what happened before the choice: a keysym's key pressed, a keycode released, time.
+struct Step {
+    enum class Kind { Press, Release, Wait } kind;
+    std::uint32_t keysym = 0;
+    unsigned keycode = 0;
+    std::chrono::milliseconds wait{0};
+};
 
-TEST(ScratchKeycodePool, DistinctKeysymsTakeTheKeycodesInTurn) {
+Step press(std::uint32_t keysym) { return {Step::Kind::Press, keysym}; }
+Step release(unsigned keycode) { return {Step::Kind::Release, 0, keycode}; }
+Step wait(std::chrono::milliseconds span) { return {Step::Kind::Wait, 0, 0, span}; }
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<Step> before;
+    std::uint32_t wanted;
+    // None: no keycode may be lent.
+    std::optional<unsigned> keycode;
+    bool needs_binding = true;
+    std::uint32_t previous = 0;
+};
+
+void PrintTo(const ChoiceCase& choice, std::ostream* out) { *out << choice.name; }
+
+class ScratchKeycodeChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+// Three keycodes, each keysym pressed in the steps taking the keycode the pool chooses.
+TEST_P(ScratchKeycodeChoice, LendsTheRightKeycode) {
     FakeClock time;
     ScratchKeycodePool pool({250, 251, 252}, 1s, time.clock());
-    for (auto [keysym, keycode] : {std::pair{SECTION, 250u}, {ADIAERESIS, 251u}, {EURO, 252u}}) {
-        const auto lease = pool.acquire(keysym);
-        ASSERT_TRUE(lease);
-        EXPECT_EQ(lease->keycode, keycode);
-        EXPECT_TRUE(lease->needs_binding);
-        pool.release(keycode);
+    for (const Step& step : GetParam().before) {
+        switch (step.kind) {
+            case Step::Kind::Press:
+                ASSERT_TRUE(pool.acquire(step.keysym)) << std::hex << step.keysym;
+                break;
+            case Step::Kind::Release:
+                pool.release(step.keycode);
+                break;
+            case Step::Kind::Wait:
+                time.now += step.wait;
+                break;
+        }
     }
-    time.now += 1s;
-    const auto lease = pool.acquire(0x1000142);
-    ASSERT_TRUE(lease);
-    EXPECT_EQ(lease->keycode, 250u);
+    const auto lease = pool.acquire(GetParam().wanted);
+    ASSERT_EQ(lease.has_value(), GetParam().keycode.has_value());
+    if (!lease) return;
+    EXPECT_EQ(lease->keycode, *GetParam().keycode);
+    EXPECT_EQ(lease->needs_binding, GetParam().needs_binding);
+    EXPECT_EQ(lease->previous, GetParam().previous);
 }
 
-TEST(ScratchKeycodePool, AKeysymStillBoundIsReusedWithoutBinding) {
-    FakeClock time;
-    ScratchKeycodePool pool({250, 251}, 1s, time.clock());
-    ASSERT_TRUE(pool.acquire(SECTION));
-    pool.release(250);
-    for (auto later : {0ms, 500ms, 5000ms}) {
-        time.now += later;
-        const auto lease = pool.acquire(SECTION);
-        ASSERT_TRUE(lease);
-        EXPECT_EQ(lease->keycode, 250u);
-        EXPECT_FALSE(lease->needs_binding);
-        pool.release(250);
-    }
-}
-
-TEST(ScratchKeycodePool, AKeycodeIsNotReboundWhileDownOrLingering) {
-    FakeClock time;
-    ScratchKeycodePool pool({250, 251}, 1s, time.clock());
-    ASSERT_TRUE(pool.acquire(SECTION));  // stays down
-    ASSERT_TRUE(pool.acquire(ADIAERESIS));
-    pool.release(251);
-
-    time.now += 999ms;
-    EXPECT_FALSE(pool.acquire(EURO));
-
-    time.now += 1ms;
-    const auto lease = pool.acquire(EURO);
-    ASSERT_TRUE(lease);
-    EXPECT_EQ(lease->keycode, 251u);
-    EXPECT_TRUE(lease->needs_binding);
-
-    time.now += 1h;
-    EXPECT_FALSE(pool.acquire(0x1000142)) << "both keycodes are down";
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScratchKeycodeChoice,
+    ::testing::Values(
+        ChoiceCase{"EmptyPoolTakesTheFirst", {}, SECTION, 250},
+        ChoiceCase{"CarryingTheKeysymWhileItLingers",
+                   {press(SECTION), release(250), wait(100ms)},
+                   SECTION,
+                   250,
+                   false,
+                   SECTION},
+        ChoiceCase{"CarryingTheKeysymLongAfter",
+                   {press(SECTION), release(250), press(ADIAERESIS), release(251), wait(5s)},
+                   SECTION,
+                   250,
+                   false,
+                   SECTION},
+        ChoiceCase{"NeverBoundBeforeLingering", {press(SECTION), release(250)}, ADIAERESIS, 251},
+        ChoiceCase{"NeverBoundBeforePastItsLinger",
+                   {press(SECTION), release(250), wait(2s)},
+                   ADIAERESIS,
+                   251},
+        ChoiceCase{"PastItsLingerBeforeLingering",
+                   {press(SECTION), release(250), wait(1500ms), press(ADIAERESIS), release(251),
+                    press(EURO), release(252)},
+                   LSTROKE,
+                   250,
+                   true,
+                   SECTION},
+        // Released in another order than bound: the release counts, not the binding.
+        ChoiceCase{"AllLingeringTheOneReleasedLongestAgo",
+                   {press(SECTION), press(ADIAERESIS), press(EURO), release(251), wait(100ms),
+                    release(252), wait(100ms), release(250), wait(100ms)},
+                   LSTROKE,
+                   251,
+                   true,
+                   ADIAERESIS},
+        // The key down was never released, which must not count as released longest ago.
+        ChoiceCase{"AKeyDownIsNeverRebound",
+                   {press(SECTION), press(ADIAERESIS), release(251), press(EURO), release(252)},
+                   LSTROKE,
+                   251,
+                   true,
+                   ADIAERESIS},
+        ChoiceCase{
+            "AKeyDownLongAgoIsNeverRebound",
+            {press(SECTION), wait(1h), press(ADIAERESIS), release(251), press(EURO), release(252)},
+            LSTROKE,
+            251,
+            true,
+            ADIAERESIS},
+        ChoiceCase{"EveryKeyDownLendsNone",
+                   {press(SECTION), press(ADIAERESIS), press(EURO), wait(1h)},
+                   LSTROKE,
+                   std::nullopt},
+        ChoiceCase{"AReleasedKeycodeIsLentAgain",
+                   {press(SECTION), press(ADIAERESIS), press(EURO), release(252)},
+                   LSTROKE,
+                   252,
+                   true,
+                   EURO}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScratchKeycodePool, NoKeycodesMeansNoLease) {
     ScratchKeycodePool pool({}, 1s);
     EXPECT_FALSE(pool.acquire(SECTION));
-    EXPECT_TRUE(pool.bound_keycodes().empty());
+    EXPECT_TRUE(pool.bindings().empty());
+}
+
+std::map<unsigned, std::uint32_t> bindings_of(const ScratchKeycodePool& pool) {
+    std::map<unsigned, std::uint32_t> bound;
+    for (const auto& binding : pool.bindings()) bound[binding.keycode] = binding.keysym;
+    return bound;
+}
+
+// 250 keeps its section sign, 251 is down, 252 was emptied by the change and 249 is new; 253
+// now carries a key of the layout.
+class PoolAfterKeymapChange : public ::testing::Test {
+  protected:
+    PoolAfterKeymapChange() {
+        for (std::uint32_t keysym : {SECTION, ADIAERESIS, EURO, LSTROKE}) pool_.acquire(keysym);
+        for (unsigned keycode : {250u, 252u, 253u}) pool_.release(keycode);
+        pool_.hold_to_layout({252, 249}, [](unsigned keycode, std::uint32_t keysym) {
+            return keycode == 250 && keysym == SECTION;
+        });
+    }
+
+    FakeClock time_;
+    ScratchKeycodePool pool_{{250, 251, 252, 253}, 1s, time_.clock()};
+};
+
+TEST_F(PoolAfterKeymapChange, KeepsWhatItStillOwnsAndTakesTheNewlyEmptyKeycodes) {
+    EXPECT_EQ(pool_.keycodes(), (std::vector<unsigned>{250, 251, 252, 249}));
+    EXPECT_EQ(bindings_of(pool_),
+              (std::map<unsigned, std::uint32_t>{{250, SECTION}, {251, ADIAERESIS}}));
+    const auto kept = pool_.acquire(SECTION);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->keycode, 250u);
+    EXPECT_FALSE(kept->needs_binding);
+
+    const auto emptied = pool_.acquire(EURO);
+    ASSERT_TRUE(emptied);
+    EXPECT_TRUE(emptied->needs_binding) << "the change took the euro sign off";
+    EXPECT_EQ(emptied->previous, 0u);
+}
+
+TEST_F(PoolAfterKeymapChange, AKeyDownThroughTheChangeAsksForAFreshLookAtItsRelease) {
+    EXPECT_TRUE(pool_.release(251));
+    EXPECT_FALSE(pool_.release(251)) << "only once";
+
+    pool_.hold_to_layout({}, [](unsigned, std::uint32_t) { return false; });
+    EXPECT_TRUE(pool_.keycodes().empty()) << "the layout took every keycode";
+    EXPECT_TRUE(pool_.bindings().empty()) << "none is reset at exit";
+    EXPECT_FALSE(pool_.acquire(SECTION));
+}
+
+TEST_F(PoolAfterKeymapChange, AKeyDownThatKeepsItsKeysymNeedsNoFreshLook) {
+    ASSERT_TRUE(pool_.acquire(SECTION));
+    pool_.hold_to_layout({}, [](unsigned keycode, std::uint32_t) { return keycode == 250; });
+    EXPECT_FALSE(pool_.release(250));
+    EXPECT_EQ(bindings_of(pool_),
+              (std::map<unsigned, std::uint32_t>{{250, SECTION}, {251, ADIAERESIS}}));
+}
+
+TEST(ScratchKeycodePool, AForgottenKeycodeIsNotLentAgain) {
+    ScratchKeycodePool pool({250, 251}, 1s);
+    const auto lease = pool.acquire(SECTION);
+    ASSERT_TRUE(lease);
+    pool.forget(lease->keycode);
+    EXPECT_TRUE(pool.bindings().empty());
+    const auto next = pool.acquire(SECTION);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->keycode, 251u);
+    EXPECT_FALSE(pool.acquire(ADIAERESIS));
 }
 
 TEST(ScratchKeycodePool, SettlesALingerAfterTheLastRelease) {
@@ -91,8 +223,11 @@ TEST(ScratchKeycodePool, SettlesALingerAfterTheLastRelease) {
     pool.release(251);
     time.now += 200ms;
     EXPECT_EQ(pool.time_until_settled(), 800ms);
-    EXPECT_EQ(pool.bound_keycodes(), (std::vector<unsigned>{250, 251}));
+    EXPECT_EQ(bindings_of(pool),
+              (std::map<unsigned, std::uint32_t>{{250, SECTION}, {251, ADIAERESIS}}));
 
     time.now += 2s;
     EXPECT_EQ(pool.time_until_settled(), 0ns);
 }
+
+}  // namespace
