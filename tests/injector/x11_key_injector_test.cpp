@@ -2,8 +2,10 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -14,6 +16,7 @@
 
 #include "module/key_state_manager.hpp"
 #include "platform/key_injector.hpp"
+#include "platform/keyboard_layout_x11.hpp"
 #include "support/x_key_recorder.hpp"
 #include "support/xvfb.hpp"
 
@@ -229,6 +232,116 @@ TEST_F(X11KeyInjector, CharactersWithoutAKeysymAreRefused) {
         EXPECT_FALSE(injector->press(character)) << describe(character);
     }
     EXPECT_TRUE(recorder_->collect_until_quiet(QUIET).empty());
+}
+
+struct ActiveGroupCase {
+    std::string layout;
+    // The group locked before the injector starts, 0 for the first.
+    int group;
+};
+
+void PrintTo(const ActiveGroupCase& active, std::ostream* out) {
+    *out << active.layout << " group " << active.group + 1;
+}
+
+// A desktop typing Russian: the active group has no Latin letters.
+class RussianGroupActive : public InjectorUnderXvfb,
+                           public ::testing::WithParamInterface<ActiveGroupCase> {
+  protected:
+    RussianGroupActive() : InjectorUnderXvfb(GetParam().layout) {
+        DisplayConnection desktop(XOpenDisplay(server_.display_name().c_str()));
+        if (!desktop) throw std::runtime_error("cannot open " + server_.display_name());
+        XkbLockGroup(desktop.get(), XkbUseCoreKbd, static_cast<unsigned>(GetParam().group));
+        XSync(desktop.get(), False);
+    }
+};
+
+// More letters than empty keycodes, far quicker than a keycode's linger, each one's events read
+// before the next: once every keycode lingers, the one released longest ago is bound again.
+TEST_P(RussianGroupActive, TheLatinLettersInQuickSuccessionAllArrive) {
+    const auto empty = recorder_->empty_keycodes();
+    ASSERT_LT(empty.size(), 26u) << "the letters must outnumber the empty keycodes";
+    std::set<unsigned> used;
+    {
+        auto injector = create_key_injector();
+        for (char32_t letter = U'a'; letter <= U'z'; ++letter) {
+            SCOPED_TRACE(describe(letter));
+            ASSERT_TRUE(injector->press(letter));
+            ASSERT_TRUE(injector->release(letter));
+            const auto events = recorder_->collect(2, EVENT_TIMEOUT);
+            ASSERT_EQ(events.size(), 2u);
+            for (const RecordedKey& key : events) {
+                EXPECT_EQ(key.keysym, keysym_of(letter));
+                EXPECT_EQ(key.state & SHIFT_MASK, 0u);
+                used.insert(key.keycode);
+            }
+        }
+    }
+    EXPECT_EQ(used.size(), empty.size()) << "every empty keycode is lent";
+    for (unsigned keycode : empty) {
+        EXPECT_TRUE(recorder_->keysyms_of(keycode).empty()) << "keycode " << keycode;
+    }
+    EXPECT_TRUE(recorder_->keys_down().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RussianGroupActive,
+                         ::testing::Values(ActiveGroupCase{"ru", 0}, ActiveGroupCase{"us,ru", 1}),
+                         [](const auto& info) {
+                             std::string name = info.param.layout;
+                             std::replace(name.begin(), name.end(), ',', '_');
+                             return name;
+                         });
+
+class UnderRussianLayout : public InjectorUnderXvfb {
+  protected:
+    UnderRussianLayout() : InjectorUnderXvfb("ru") {}
+};
+
+// Another program binds keysyms of its own to the empty keycodes while the injector runs, one of
+// them the keycode the injector has bound: the injector neither overwrites nor resets them.
+TEST_F(UnderRussianLayout, KeycodesAnotherClientBorrowsAreLeftToIt) {
+    const auto empty = recorder_->empty_keycodes();
+    ASSERT_GE(empty.size(), 2u);
+    const unsigned spare = empty.front();
+    DisplayConnection other(XOpenDisplay(server_.display_name().c_str()));
+    ASSERT_TRUE(other);
+    std::map<unsigned, KeySym> borrowed;
+
+    {
+        auto injector = create_key_injector();
+        ASSERT_TRUE(injector->press(U'a'));
+        ASSERT_TRUE(injector->release(U'a'));
+        const auto first = recorder_->collect(2, EVENT_TIMEOUT);
+        ASSERT_EQ(first.size(), 2u);
+        EXPECT_EQ(first[0].keysym, keysym_of(U'a'));
+        ASSERT_NE(first[0].keycode, spare);
+
+        for (unsigned keycode : empty) {
+            if (keycode == spare) continue;
+            KeySym sym = 0x1002600 + keycode;
+            XChangeKeyboardMapping(other.get(), static_cast<int>(keycode), 1, &sym, 1);
+            borrowed[keycode] = sym;
+        }
+        XSync(other.get(), False);
+
+        for (char32_t letter : {U'b', U'c', U'a'}) {
+            SCOPED_TRACE(describe(letter));
+            ASSERT_TRUE(injector->press(letter));
+            ASSERT_TRUE(injector->release(letter));
+            const auto events = recorder_->collect(2, EVENT_TIMEOUT);
+            ASSERT_EQ(events.size(), 2u);
+            for (const RecordedKey& key : events) {
+                EXPECT_EQ(key.keysym, keysym_of(letter));
+                EXPECT_EQ(key.keycode, spare) << "the only keycode still empty";
+            }
+        }
+    }
+    for (const auto& [keycode, sym] : borrowed) {
+        const auto syms = recorder_->keysyms_of(keycode);
+        ASSERT_FALSE(syms.empty()) << "keycode " << keycode;
+        EXPECT_EQ(syms.front(), sym) << "keycode " << keycode;
+    }
+    EXPECT_TRUE(recorder_->keysyms_of(spare).empty());
 }
 
 void expect_creation_fails(const std::string& display_name) {

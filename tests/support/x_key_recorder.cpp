@@ -76,8 +76,8 @@ std::optional<RecordedKey> XKeyRecorder::next(std::chrono::milliseconds timeout)
     KeySym keysym = NoSymbol;
     char text[32];
     XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
-    return RecordedKey{event.type == KeyPress, event.xkey.keycode, keysym, event.xkey.state,
-                       received, event.xkey.time};
+    return RecordedKey{event.type == KeyPress, event.xkey.keycode, keysym,
+                       event.xkey.state,       received,           event.xkey.time};
 }
 
 std::vector<RecordedKey> XKeyRecorder::collect(std::size_t count,
@@ -120,4 +120,12 @@ std::vector<unsigned long> XKeyRecorder::keysyms_of(unsigned keycode) const {
     }
     XFree(syms);
     return keysyms;
+}
+
+std::vector<unsigned> XKeyRecorder::empty_keycodes() const {
+    std::vector<unsigned> empty;
+    for (unsigned keycode = 8; keycode < 256; ++keycode) {
+        if (keysyms_of(keycode).empty()) empty.push_back(keycode);
+    }
+    return empty;
 }

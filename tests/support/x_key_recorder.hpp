@@ -43,6 +43,8 @@ class XKeyRecorder {
     std::vector<unsigned> keys_down() const;
     // The keysyms the server maps to a keycode, all levels and groups (core mapping).
     std::vector<unsigned long> keysyms_of(unsigned keycode) const;
+    // The keycodes to which the server maps no keysym at all.
+    std::vector<unsigned> empty_keycodes() const;
 
     unsigned long window() const { return window_; }
 

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/program_on_display.hpp"
+#include "support/receiver_frames.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program on a Russian desktop: the new plate's key, a, is on no key of the layout.
+class ProgramOnRussianDesktop : public ProgramWithReceiver {
+  protected:
+    ProgramOnRussianDesktop() { xvfb.set_keyboard_layout("ru"); }
+
+    // Steps on the plate and off again; returns what the recorder saw of it.
+    std::vector<RecordedKey> step(XKeyRecorder& keys) {
+        receiver.write(make_frame(0x0001, 0x0002, {200, 127, 127, 127, 127, 127, 127, 127}));
+        const auto press = keys.next(20s);
+        receiver.write(make_frame(0x0001, 0x0002, {127, 127, 127, 127, 127, 127, 127, 127}));
+        const auto release = keys.next(20s);
+        std::vector<RecordedKey> events;
+        for (const auto& key : {press, release}) {
+            if (key) events.push_back(*key);
+        }
+        return events;
+    }
+};
+
+// The switch to Greek wipes the keycode the program had bound for the letter; a program that
+// still took it for bound typed nothing from then on.
+TEST_F(ProgramOnRussianDesktop, ALetterArrivesAgainAfterTheDesktopSwitchesLayouts) {
+    XKeyRecorder& keys = start_recorder();
+    std::set<unsigned> empty_before_exit;
+    std::set<unsigned> used;
+    for (const std::string layout : {"ru", "gr"}) {
+        SCOPED_TRACE(layout);
+        if (layout != "ru") xvfb.set_keyboard_layout(layout);
+        const auto empty = keys.empty_keycodes();
+        empty_before_exit = {empty.begin(), empty.end()};
+
+        const auto events = step(keys);
+        ASSERT_EQ(events.size(), 2u) << program->standard_error();
+        EXPECT_TRUE(events[0].pressed);
+        EXPECT_FALSE(events[1].pressed);
+        for (const RecordedKey& key : events) {
+            EXPECT_EQ(key.keysym, static_cast<unsigned long>('a'));
+            EXPECT_TRUE(empty_before_exit.contains(key.keycode))
+                << "keycode " << key.keycode << " is one the layout uses";
+            used.insert(key.keycode);
+        }
+    }
+
+    probe.request_close(window);
+    EXPECT_EQ(program->wait_for_exit(30s), 0) << program->standard_error();
+    EXPECT_TRUE(keys.keys_down().empty());
+    for (unsigned keycode : used) {
+        EXPECT_TRUE(keys.keysyms_of(keycode).empty()) << "keycode " << keycode << " kept";
+    }
+}
+
+}  // namespace
