@@ -100,7 +100,7 @@ class X11KeyInjector final : public KeyInjector {
             scratch = true;
         }
         if (key->shift && shift_keycode_ == 0) {
-            if (scratch) pool_.release(key->keycode);
+            if (scratch) give_back(key->keycode);
             return false;
         }
         send(*key, true);
@@ -118,7 +118,7 @@ class X11KeyInjector final : public KeyInjector {
         });
         // Another held character on the same key keeps it down.
         if (!shared) send(released.key, false);
-        if (released.scratch && pool_.release(released.key.keycode)) stale_ = true;
+        if (released.scratch) give_back(released.key.keycode);
         return true;
     }
 
@@ -212,16 +212,21 @@ class X11KeyInjector final : public KeyInjector {
             XChangeKeyboardMapping(display(), static_cast<int>(lease->keycode), 1, syms, 1);
             // The server may give a cased keysym a two-level type; ask where it landed.
             if (!refresh_layout()) {
-                pool_.release(lease->keycode);
+                give_back(lease->keycode);
                 return std::nullopt;
             }
         }
         auto key = find_on_key(layout_.get(), static_cast<KeyCode>(lease->keycode), keysym, group_);
         if (!key) {
-            pool_.release(lease->keycode);
+            give_back(lease->keycode);
             return std::nullopt;
         }
         return key;
+    }
+
+    // A keycode whose key was down through a keymap change is looked at again before its next use.
+    void give_back(unsigned keycode) {
+        if (pool_.release(keycode)) stale_ = true;
     }
 
     // Empty, or still carrying what the pool put there last.
