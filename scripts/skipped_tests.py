@@ -6,6 +6,7 @@ Reads ctest's JUnit report (ctest --output-junit FILE.xml) or a GoogleTest progr
 reason is in the test's output, after GoogleTest's "Skipped" line.
 """
 
+import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -50,6 +51,8 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(f"usage: {sys.argv[0]} CTEST_JUNIT.xml|GTEST_OUTPUT")
     path = sys.argv[1]
+    if not os.path.exists(path):
+        sys.exit(f"skipped tests: no test report at {path}")
     skipped = from_junit(path) if path.endswith(".xml") else from_gtest_output(path)
     for name, reason in skipped:
         print(f"skipped: {name}: {reason}")
