@@ -62,10 +62,13 @@ if ! has_machine_id; then
   echo "setup: giving this machine a machine id"
   if command -v systemd-machine-id-setup >/dev/null; then
     systemd-machine-id-setup
-  else
+  elif command -v dbus-uuidgen >/dev/null; then
     # dbus-uuidgen (installed with dbus-daemon) checks a file that is there, even an empty one.
     rm -f /etc/machine-id
     dbus-uuidgen --ensure=/etc/machine-id
+  else
+    echo "setup: neither systemd-machine-id-setup nor dbus-uuidgen is installed to make one" >&2
+    exit 2
   fi
   if [ ! -s /var/lib/dbus/machine-id ]; then
     mkdir -p /var/lib/dbus
