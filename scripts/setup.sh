@@ -22,7 +22,8 @@ packages=(
   xvfb x11-xkb-utils imagemagick
   # system-look tests: a private session bus
   dbus-daemon
-  # the COM-port helper of the Windows tests; the end-to-end benchmark and its plot
+  # the test runs' report of skipped tests; the COM-port helper of the Windows tests; the
+  # end-to-end benchmark and its plot
   python3 python3-matplotlib
 )
 
@@ -33,19 +34,44 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The session bus library starts its helper only on a machine with an id, and a fresh minimal
+# system (a container, a chroot) has none: the test of that helper needs one.
+has_machine_id() { [ -s /etc/machine-id ] || [ -s /var/lib/dbus/machine-id ]; }
+
+if [ ${#missing[@]} -eq 0 ] && has_machine_id; then
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "setup: these packages are missing: ${missing[*]}" >&2
-  echo "setup: run this script as root (sudo $0) to install them" >&2
+  [ ${#missing[@]} -eq 0 ] || echo "setup: these packages are missing: ${missing[*]}" >&2
+  has_machine_id || echo "setup: this machine has no machine id (/etc/machine-id)" >&2
+  echo "setup: run this script as root (sudo $0) to set them up" >&2
   exit 2
 fi
 
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+fi
+
+if ! has_machine_id; then
+  echo "setup: giving this machine a machine id"
+  if command -v systemd-machine-id-setup >/dev/null; then
+    systemd-machine-id-setup
+  elif command -v dbus-uuidgen >/dev/null; then
+    # dbus-uuidgen (installed with dbus-daemon) checks a file that is there, even an empty one.
+    rm -f /etc/machine-id
+    dbus-uuidgen --ensure=/etc/machine-id
+  else
+    echo "setup: neither systemd-machine-id-setup nor dbus-uuidgen is installed to make one" >&2
+    exit 2
+  fi
+  if [ ! -s /var/lib/dbus/machine-id ]; then
+    mkdir -p /var/lib/dbus
+    ln -sf /etc/machine-id /var/lib/dbus/machine-id
+  fi
 fi

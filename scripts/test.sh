@@ -16,10 +16,18 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# Runs a build's tests (through the words in ctest_launcher, if any); ctest counts a skipped test
+# as passed, so any skip fails the run here, each named with its reason.
+ctest_launcher=()
 run_ctest() {
   local dir=$1; shift
+  local results=$PWD/$dir/ctest-results.xml status=0
   echo "== ctest in $dir"
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 300 "$@"
+  rm -f "$results"
+  "${ctest_launcher[@]}" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" \
+    --timeout 300 --output-junit "$results" "$@" || status=$?
+  python3 scripts/skipped_tests.py "$results" || status=1
+  return $status
 }
 
 configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug
@@ -37,18 +45,25 @@ ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktr
 
 # The threaded suites; setarch -R because TSan needs the address space layout it expects.
 configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DTREADGRID_SANITIZE=thread -DTREADGRID_BENCHMARKS=OFF
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" setarch "$(uname -m)" -R \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 --no-tests=error -L "^(sensor_link|treadgrid)$"
+ctest_launcher=(setarch "$(uname -m)" -R)
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build/tsan -L "^(sensor_link|treadgrid)$"
+ctest_launcher=()
 
 echo "== fuzz runs (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTREADGRID_FUZZ=ON -DTREADGRID_SANITIZE=address,undefined -DTREADGRID_TESTS=OFF -DTREADGRID_BENCHMARKS=OFF
+fuzzers=0
 for fuzzer in build/fuzz/fuzz/*_fuzz; do
   [ -x "$fuzzer" ] || continue
+  fuzzers=$((fuzzers + 1))
   corpus="build/fuzz/corpus/$(basename "$fuzzer")"
   mkdir -p "$corpus"
   "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" fuzz/seeds/"$(basename "$fuzzer")" 2>&1 | tail -n 3
 done
+if [ "$fuzzers" -eq 0 ]; then
+  echo "fuzz: no fuzzer was built in build/fuzz/fuzz" >&2
+  exit 1
+fi
 
 echo "== Windows sources (MinGW compile check)"
 scripts/check_windows_sources.sh

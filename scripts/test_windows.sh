@@ -55,7 +55,8 @@ for index in "${!suites[@]}"; do
   if [ -n "$skipped" ] || grep -q '^\[  FAILED  \]' "$output" || [ -z "$passed" ]; then
     status=1
     echo "windows $name: FAILED (${passed:-0} passed, ${skipped:-0} skipped; all output in $output)"
-    grep -E '^\[  (FAILED|SKIPPED) \]|Failure$' "$output" | head -40 || true
+    grep -E '^\[  FAILED  \]|Failure$' "$output" | head -40 || true
+    python3 scripts/skipped_tests.py "$output" || true
   else
     echo "windows $name: ${passed} tests passed"
   fi

@@ -1,4 +1,3 @@
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -23,20 +22,6 @@ std::optional<fs::path> final_target(fs::path path) {
     return std::nullopt;
 }
 
-enum class WriteResult { Written, NotOpened, Failed };
-
-// Truncates or creates the file and writes the bytes; opening, writing and closing are each
-// checked, a failed write showing at the latest when the close flushes.
-WriteResult write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return WriteResult::NotOpened;
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        return WriteResult::Failed;
-    }
-    out.close();
-    return out.fail() ? WriteResult::Failed : WriteResult::Written;
-}
-
 bool write_in_place(const fs::path& target, const std::string& bytes) {
     return write_file(target, bytes) == WriteResult::Written;
 }
@@ -46,7 +31,8 @@ bool write_in_place(const fs::path& target, const std::string& bytes) {
 // user-interface thread, as often as once per frame while a slider moves.
 // A folder that takes no new file (read-only, or something in the way of the temporary name)
 // may still hold a writable settings file: that one is written in place, or no save would
-// ever persist.
+// ever persist. Any other failure (no space, an I/O error) keeps the old file: written in
+// place, it would be cut.
 bool replace_contents(const fs::path& target, const std::string& bytes) {
     fs::path temporary = target;
     temporary += ".tmp";
@@ -66,7 +52,7 @@ bool replace_contents(const fs::path& target, const std::string& bytes) {
     switch (write_file(temporary, bytes)) {
         case WriteResult::Written:
             break;
-        case WriteResult::NotOpened:
+        case WriteResult::Refused:
             return write_in_place(target, bytes);
         case WriteResult::Failed:
             return discard();

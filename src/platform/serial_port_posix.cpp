@@ -116,12 +116,14 @@ SerialPort::Opening SerialPort::open(const std::string& path) {
         ::close(fd);
         return message;
     }
+    // From here on the port is closed as any other: out of exclusive mode first, or our own
+    // next open fails as busy while some other process still holds the port.
+    SerialPort port(fd);
     int error = 0;
     if (!configure(fd, error)) {
-        ::close(fd);
         return describe_errno("cannot set up " + path + " as a serial port", error);
     }
-    return SerialPort(fd);
+    return port;
 }
 
 SerialPort::SerialPort(SerialPort&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}

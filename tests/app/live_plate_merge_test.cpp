@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/offline_plates.hpp"
 #include "support/test_plates.hpp"
 
@@ -38,6 +40,8 @@ struct KnownPlateCase {
     char32_t expected_key;
     std::uint8_t expected_threshold;
 };
+
+void PrintTo(const KnownPlateCase& plate, std::ostream* out) { *out << plate.name; }
 
 class KnownPlate : public testing::TestWithParam<KnownPlateCase> {};
 
@@ -106,6 +110,8 @@ struct PageCase {
     bool key;
     bool table;
 };
+
+void PrintTo(const PageCase& page, std::ostream* out) { *out << page.name; }
 
 class PageChoice : public testing::TestWithParam<PageCase> {};
 

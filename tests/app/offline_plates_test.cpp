@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 TEST(OfflinePlates, OnePerSavedIdWithUnderscoreInIdOrder) {
@@ -41,6 +43,8 @@ struct IdCase {
     const char* module_id;
     char32_t key;
 };
+
+void PrintTo(const IdCase& id, std::ostream* out) { *out << "plate " << id.plate_id; }
 
 class OfflinePlateIds : public testing::TestWithParam<IdCase> {};
 

@@ -2,6 +2,7 @@
 #include <stb/stb_image.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ struct ExpectedImage {
     int width;
     int height;
 };
+
+void PrintTo(const ExpectedImage& image, std::ostream* out) { *out << image.name; }
 
 constexpr ExpectedImage EXPECTED_IMAGES[] = {
     {"usb_light", 64, 160},

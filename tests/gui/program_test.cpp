@@ -34,9 +34,8 @@ PixelColor most_common(const WindowPicture& picture, int x0, int x1, int y) {
         const PixelColor c = picture.at(x, y);
         ++counts[(c.r << 16) | (c.g << 8) | c.b];
     }
-    const auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-        return a.second < b.second;
-    });
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
     return {most->first >> 16, (most->first >> 8) & 0xFF, most->first & 0xFF};
 }
 
@@ -112,7 +111,12 @@ bool machine_has_id() {
 // has none: the program then runs in a private mount namespace that has one.
 std::vector<std::string> with_machine_id(std::vector<std::string> args) {
     std::vector<std::string> wrapped = {
-        "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+        "/usr/bin/unshare",
+        "--mount",
+        "--propagation",
+        "private",
+        "/bin/sh",
+        "-c",
         "mount -t tmpfs tmpfs /var/lib && mkdir /var/lib/dbus && "
         "echo 5f1d2ba37c0e4a6b9d8e7f6a5b4c3d2e > /var/lib/dbus/machine-id && exec \"$@\"",
         "sh"};
@@ -242,9 +246,7 @@ void PrintTo(const LookCase& look, std::ostream* out) { *out << look.name; }
 
 class TableLook : public ProgramWithReceiver, public testing::WithParamInterface<LookCase> {
   protected:
-    TableLook() {
-        environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    }
+    TableLook() { environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address(); }
 
     PrivateSessionBus bus;
     FakePortal portal{bus.address(), GetParam().color_scheme, true};
@@ -271,8 +273,7 @@ TEST_P(TableLook, StripedRowsAreFiveBrighterThanThePage) {
     screenshot(std::string("table_stripes_") + GetParam().name);
     ASSERT_FALSE(picture.pixels.empty());
     const PixelColor striped = row_background(picture, 0);
-    for (const auto& [stripe, plain] : {std::pair{striped.r, page.r},
-                                        std::pair{striped.g, page.g},
+    for (const auto& [stripe, plain] : {std::pair{striped.r, page.r}, std::pair{striped.g, page.g},
                                         std::pair{striped.b, page.b}}) {
         EXPECT_NEAR(stripe - plain, 5, 1) << "page " << plain << ", stripe " << stripe;
     }
@@ -292,12 +293,13 @@ class ProgramOnRepeatingDesktop : public ProgramWithReceiver {
 };
 
 TEST_F(ProgramOnRepeatingDesktop, HeldStepRepeatsAtTheDesktopsRateWithNoReleaseOfItsOwn) {
+    constexpr unsigned long HOLD_MS = 1500;
     XKeyRecorder& keys = start_recorder();
     receiver.write(make_frame(0x0001, 0x0002, {200, 127, 127, 127, 127, 127, 127, 127}));
     const auto first = keys.next(20s);
     ASSERT_TRUE(first && first->pressed);
     // The foot stays on the plate.
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(HOLD_MS));
     receiver.write(make_frame(0x0001, 0x0002, {127, 127, 127, 127, 127, 127, 127, 127}));
     ASSERT_TRUE(wait_until([&] { return keys.keys_down().empty(); }, 20s));
 
@@ -307,13 +309,22 @@ TEST_F(ProgramOnRepeatingDesktop, HeldStepRepeatsAtTheDesktopsRateWithNoReleaseO
     for (std::size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(events[i].keysym, static_cast<unsigned long>('a'));
-        // The server's repeat comes as release and press; every press has its release.
         EXPECT_EQ(events[i].pressed, i % 2 == 0);
         if (events[i].pressed) presses.push_back(events[i].server_time);
+        // The server's repeat comes as a release and a press at one time (read twice from its
+        // clock, so up to a millisecond apart); any other release before the last is the
+        // program's own.
+        if (!events[i].pressed && i + 1 < events.size()) {
+            EXPECT_LE(events[i + 1].server_time - events[i].server_time, 1u)
+                << "a release of its own";
+        }
     }
     ASSERT_EQ(events.size() % 2, 0u);
+    // The first press was seen before the hold began and the last release came after it ended;
+    // the tolerance covers the server's clock steps.
     const unsigned long held = events.back().server_time - events.front().server_time;
-    const unsigned long expected = held < 300 ? 1 : 2 + (held - 300) / 250;
+    ASSERT_GE(held, HOLD_MS - 30) << "released before the foot left the plate";
+    const unsigned long expected = 2 + (held - 300) / 250;
     // A loaded server may fire its repeat late and so fit one or two fewer in.
     EXPECT_GE(presses.size() + 2, expected) << "held " << held << " ms";
     EXPECT_LE(presses.size(), expected + 1) << "held " << held << " ms";

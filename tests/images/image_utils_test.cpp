@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ struct PictureUse {
     int texture_width;
     int texture_height;
 };
+
+void PrintTo(const PictureUse& use, std::ostream* out) {
+    *out << use.image << (use.dark ? " dark" : " light") << " at width " << use.width;
+}
 
 // Every use the screens make of a picture, in both looks.
 constexpr PictureUse PICTURE_USES[] = {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <random>
 
 namespace {
@@ -18,6 +19,11 @@ RgbaImage filled(int width, int height, std::uint8_t r, std::uint8_t g, std::uin
 struct ResizeCase {
     int from_width, from_height, to_width, to_height;
 };
+
+void PrintTo(const ResizeCase& size, std::ostream* out) {
+    *out << size.from_width << 'x' << size.from_height << " to " << size.to_width << 'x'
+         << size.to_height;
+}
 
 class ResizeSizeTest : public testing::TestWithParam<ResizeCase> {};
 

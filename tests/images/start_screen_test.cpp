@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,12 @@ struct StatusCase {
     const char* text;
     const char* picture;  // texture name drawn at the foot
 };
+
+void PrintTo(const StatusCase& status, std::ostream* out) {
+    *out << (status.connected ? "connected" : "not connected")
+         << (status.plates_known ? ", plates known, " : ", no plate known, ")
+         << language_json_name(status.language);
+}
 
 class StartScreenStatusTest : public StartScreenTest,
                               public testing::WithParamInterface<StatusCase> {};
@@ -220,6 +227,13 @@ struct PictureCase {
     bool usb_present;
     const char* drawn;  // nullptr: nothing at the foot
 };
+
+void PrintTo(const PictureCase& picture, std::ostream* out) {
+    *out << (picture.connected ? "connected" : "not connected")
+         << ", pictures at hand:" << (picture.plug_present ? " plug" : "")
+         << (picture.usb_present ? " usb" : "")
+         << (picture.plug_present || picture.usb_present ? "" : " none");
+}
 
 class StatusPictureTest : public testing::TestWithParam<PictureCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/test_plates.hpp"
 
 namespace {
@@ -18,6 +20,10 @@ struct PercentCase {
     std::uint8_t raw;
     int percent;
 };
+
+void PrintTo(const PercentCase& scale, std::ostream* out) {
+    *out << "raw " << int(scale.raw) << " is " << scale.percent << " %";
+}
 
 class PercentScale : public testing::TestWithParam<PercentCase> {};
 
@@ -43,6 +49,10 @@ struct SliderCase {
     std::uint8_t stored;
     int shown_next;
 };
+
+void PrintTo(const SliderCase& slider, std::ostream* out) {
+    *out << slider.percent << " % stores " << int(slider.stored);
+}
 
 class SliderToRaw : public testing::TestWithParam<SliderCase> {};
 
@@ -97,6 +107,8 @@ struct RowsCase {
     TreadGridConfig config;
     std::vector<ExpectedRow> rows;
 };
+
+void PrintTo(const RowsCase& rows, std::ostream* out) { *out << rows.name; }
 
 class RowList : public testing::TestWithParam<RowsCase> {};
 
@@ -172,6 +184,8 @@ struct KeyCase {
     char32_t expected;
 };
 
+void PrintTo(const KeyCase& key, std::ostream* out) { *out << key.name; }
+
 class EffectiveKey : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(EffectiveKey, SavedTextThenPlateThenA) {
@@ -214,6 +228,8 @@ struct KeyColorCase {
     std::size_t plates_with_the_key;
     std::optional<Rgb> expected;
 };
+
+void PrintTo(const KeyColorCase& color, std::ostream* out) { *out << color.name; }
 
 class KeyColor : public testing::TestWithParam<KeyColorCase> {};
 
