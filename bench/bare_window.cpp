@@ -5,9 +5,10 @@
 #include <SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
 #include <cstdio>
+
+#include "platform/imgui_sdl2_backend.hpp"
 
 int main(int, char**) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

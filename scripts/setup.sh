@@ -1,13 +1,37 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run.
-# Idempotent: installs only what is missing and updates the package index at most once.
+# Runs on Debian 12 and 13. Idempotent: installs only what is missing and updates the package
+# index at most once.
 set -euo pipefail
+
+index_updated=0
+update_index() {
+  [ "$index_updated" -eq 0 ] && [ "$(id -u)" -eq 0 ] || return 0
+  apt-get update
+  index_updated=1
+}
+
+# The fuzz runs need the runtime of the release's default clang: clang-14 on Debian 12, clang-19 on 13.
+default_clang_major() {
+  local depends
+  depends=$(apt-cache depends clang 2>/dev/null) || return 0
+  awk '/^ *Depends: clang-[0-9]+$/ { sub(/.*clang-/, ""); print; exit }' <<<"$depends"
+}
+clang_major=$(default_clang_major)
+if [ -z "$clang_major" ]; then
+  update_index
+  clang_major=$(default_clang_major)
+fi
+if [ -z "$clang_major" ]; then
+  echo "setup: the package index names no default clang (apt-cache depends clang); run apt-get update as root" >&2
+  exit 2
+fi
 
 packages=(
   # build and test tool chain; clang and its runtime for the fuzz runs; MinGW for the Windows check
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang "libclang-rt-$clang_major-dev"
   g++-mingw-w64-x86-64
   # runs the MinGW build of the core and its tests (scripts/test_windows.sh)
   wine64
@@ -49,11 +73,29 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 2
 fi
 
+unavailable() {
+  local p
+  for p in "${missing[@]}"; do
+    case $(apt-cache policy "$p" 2>/dev/null) in
+      *"Candidate: ("* | "") echo "$p" ;;
+    esac
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
+  if [ -n "$(unavailable)" ]; then
+    update_index
+    absent=$(unavailable)
+    if [ -n "$absent" ]; then
+      echo "setup: this release has no package named: $(echo $absent)" >&2
+      exit 2
+    fi
+  fi
+
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
-    apt-get update
+    update_index
     apt-get install -y --no-install-recommends "${missing[@]}"
   fi
 fi

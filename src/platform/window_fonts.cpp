@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "platform/window_font_file.hpp"
@@ -17,6 +18,16 @@ std::vector<char> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// TrueType and OpenType files, single or collections, start with one of these tags. The toolkit
+// asserts on data it takes for too short to be a font, so nothing else reaches it.
+bool can_be_font(const std::vector<char>& data) {
+    constexpr std::size_t SMALLEST_FONT = 101;
+    if (data.size() < SMALLEST_FONT) return false;
+    const std::string_view tag(data.data(), 4);
+    return tag == std::string_view("\0\1\0\0", 4) || tag == "OTTO" || tag == "true" ||
+           tag == "ttcf";
 }
 
 // The atlas frees the data it owns with ImGui's allocator, so each font gets its own copy.
@@ -44,7 +55,7 @@ const ImWchar* window_glyph_ranges() { return GLYPH_RANGES; }
 WindowFonts add_window_fonts(ImFontAtlas& atlas, const std::optional<std::string>& font_file) {
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     const std::vector<char> data = font_file ? read_file(*font_file) : std::vector<char>();
-    if (!data.empty()) {
+    if (can_be_font(data)) {
         WindowFonts fonts{add_font(atlas, data, BODY_FONT_SIZE),
                           add_font(atlas, data, HEADING_FONT_SIZE), true};
         if (atlas.Build()) return fonts;

@@ -4,7 +4,6 @@
 #include <SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/imgui_sdl2_backend.hpp"
 #include "platform/system_theme.hpp"
 #include "platform/texture_uploader_gl.hpp"
 #include "platform/window.hpp"

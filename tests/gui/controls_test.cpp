@@ -85,6 +85,26 @@ TEST_F(TablePage, PressedKeyBecomesThePlatesKey) {
     screenshot("table_page_assigned_key");
 }
 
+TEST_F(TablePage, KeyDialogKeepsClicksFromTheControlsBelow) {
+    click(ASSIGN_KEY_BUTTON[0], ASSIGN_KEY_BUTTON[1]);
+    // Had the click reached the toggle below the dialog, the step would press no key.
+    probe.click(window, SIMULATION_TOGGLE[0], SIMULATION_TOGGLE[1]);
+    probe.focus(window);
+    probe.type_key('q');
+    ASSERT_TRUE(wait_until([&] {
+        return read_text(settings()).find("\"0001_0001\": \"q\"") != std::string::npos;
+    })) << "the dialog did not stay open for the key: "
+        << read_text(settings());
+
+    XKeyRecorder& keys = start_recorder();
+    receiver.write(STEP);
+    auto press = keys.next(20s);
+    ASSERT_TRUE(press) << "the click went through the dialog to the simulation toggle";
+    EXPECT_TRUE(press->pressed);
+    EXPECT_EQ(press->keysym, static_cast<unsigned long>('q'));
+    receiver.write(REST);
+}
+
 TEST_F(TablePage, NoKeyReachesTheDesktopWhileSimulationIsOff) {
     XKeyRecorder& keys = start_recorder();
     click(SIMULATION_TOGGLE[0], SIMULATION_TOGGLE[1]);

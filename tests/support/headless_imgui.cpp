@@ -141,6 +141,23 @@ std::string_view trim_blanks(std::string_view text) {
 
 }  // namespace
 
+// The mouse as it is when the frame starts. From 1.87 the toolkit takes input as queued events;
+// the queue keeps changes only, here at most one per button and frame, so each takes effect in
+// this frame as the direct writes of 1.86 do.
+void HeadlessImGui::feed_mouse(ImGuiIO& io) const {
+#if IMGUI_VERSION_NUM >= 18700
+    io.AddMousePosEvent(mouse_.x, mouse_.y);
+    for (int button = 0; button < ImGuiMouseButton_COUNT; ++button) {
+        io.AddMouseButtonEvent(button, mouse_down_[button]);
+    }
+#else
+    io.MousePos = mouse_;
+    for (int button = 0; button < ImGuiMouseButton_COUNT; ++button) {
+        io.MouseDown[button] = mouse_down_[button];
+    }
+#endif
+}
+
 HeadlessImGui::HeadlessImGui(ImVec2 display_size)
     : context_(ImGui::CreateContext(&shared_fonts().atlas)),
       repaint_channel_(std::make_shared<WakeChannel>([count = repaint_wakeups_] { ++*count; })),
@@ -161,10 +178,7 @@ void HeadlessImGui::frame(const Body& body) {
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = 1.0f / 60.0f;
-    io.MousePos = mouse_;
-    for (int button = 0; button < ImGuiMouseButton_COUNT; ++button) {
-        io.MouseDown[button] = mouse_down_[button];
-    }
+    feed_mouse(io);
     const std::vector<KeyDown> keys = std::exchange(pending_keys_, {});
     repaint_channel_->rearm();
 
@@ -191,7 +205,9 @@ void HeadlessImGui::release_mouse(ImGuiMouseButton button) { mouse_down_[button]
 
 void HeadlessImGui::click(ImVec2 position, const Body& body) {
     move_mouse(position);
-    frame(body);
+    // Dear ImGui 1.90 drops a press in the frame after a window's first one, and a window may
+    // first appear in this very frame; a real window has drawn many frames by a user's click.
+    frames(2, body);
     press_mouse();
     frame(body);
     release_mouse();

@@ -53,7 +53,8 @@ class HeadlessImGui {
     void move_mouse(ImVec2 position);
     void press_mouse(ImGuiMouseButton button = ImGuiMouseButton_Left);
     void release_mouse(ImGuiMouseButton button = ImGuiMouseButton_Left);
-    // Moves there, presses in one frame and releases in the next: three frames of `body`.
+    // Moves there, waits a frame, presses in one frame and releases in the next: four frames of
+    // `body`.
     void click(ImVec2 position, const Body& body);
     // Goes into the next frame's key_downs only.
     void key_down(KeyDown key);
@@ -74,6 +75,8 @@ class HeadlessImGui {
     int repaint_wakeups() const { return *repaint_wakeups_; }
 
   private:
+    void feed_mouse(ImGuiIO& io) const;
+
     ImGuiContext* context_;
     FakeTextureUploader textures_;
     std::shared_ptr<int> repaint_wakeups_ = std::make_shared<int>(0);

@@ -104,7 +104,7 @@ TEST_F(TableFrames, AssignKeyOpensTheDialogWithThatRowsIds) {
     EXPECT_TRUE(modal.open);
     EXPECT_EQ(modal.receiver_id, "00FF");
     EXPECT_EQ(modal.module_id, "0010");
-    EXPECT_EQ(changed_frames, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(changed_frames, (std::vector<bool>{false, false, false, false, false}));
 
     ui.click(buttons[2].rect.center(), body());
     EXPECT_EQ(modal.receiver_id, "00ab");

@@ -46,11 +46,11 @@ TEST(HeadlessImGui, ClickOnAFoundLabelPressesItsButtonOnRelease) {
 
     pressed.clear();
     ui.click(label->rect.center(), body);
-    EXPECT_EQ(pressed, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(pressed, (std::vector<bool>{false, false, false, true}));
 
     pressed.clear();
     ui.click({10, 10}, body);
-    EXPECT_EQ(pressed, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(pressed, (std::vector<bool>{false, false, false, false}));
 }
 
 TEST(HeadlessImGui, DrawnTextsKeepBlanksFontAndColour) {

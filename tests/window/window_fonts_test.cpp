@@ -8,6 +8,7 @@
 #include "module/key_state_manager.hpp"
 #include "platform/window_font_file.hpp"
 #include "platform/window_fonts.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 
@@ -56,22 +57,52 @@ TEST(WindowFonts, BothSizesHaveAGlyphForEveryProgramCharacter) {
     }
 }
 
+std::string file_start(const std::string& path, std::size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::string data(bytes, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(bytes));
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    return data;
+}
+
+void expect_built_in_fonts(const ImFontAtlas& atlas, const WindowFonts& fonts) {
+    EXPECT_FALSE(fonts.from_file);
+    ASSERT_NE(fonts.body, nullptr);
+    ASSERT_NE(fonts.heading, nullptr);
+    EXPECT_EQ(fonts.heading->FontSize, HEADING_FONT_SIZE);
+    EXPECT_NE(fonts.body->FindGlyphNoFallback('a'), nullptr);
+    EXPECT_TRUE(atlas.IsBuilt());
+}
+
 TEST(WindowFonts, UnreadableOrMissingFileFallsBackToTheBuiltInFont) {
-    const auto garbage = std::filesystem::temp_directory_path() / "treadgrid_not_a_font.ttf";
-    std::ofstream(garbage) << "this is no font";
-    for (const std::optional<std::string>& file :
-         {std::optional<std::string>(garbage.string()),
-          std::optional<std::string>("/nonexistent/font.ttf"), std::optional<std::string>()}) {
+    const auto real_font = find_sans_serif_font_file();
+    ASSERT_TRUE(real_font.has_value());
+    struct FileCase {
+        const char* what;
+        std::string content;
+    };
+    // Short data made the toolkit abort instead of falling back.
+    const FileCase cases[] = {
+        {"text", "this is no font"},
+        {"an empty file", ""},
+        {"a font cut after its first 64 bytes", file_start(*real_font, 64)},
+        {"a font cut after its first 200 bytes", file_start(*real_font, 200)},
+        {"4 KiB of text", std::string(4096, 'x')},
+    };
+    TemporaryDirectory directory;
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = directory.path() / "font.ttf";
+        std::ofstream(file, std::ios::binary) << c.content;
         ImFontAtlas atlas;
-        const WindowFonts fonts = add_window_fonts(atlas, file);
-        EXPECT_FALSE(fonts.from_file);
-        ASSERT_NE(fonts.body, nullptr);
-        ASSERT_NE(fonts.heading, nullptr);
-        EXPECT_EQ(fonts.heading->FontSize, HEADING_FONT_SIZE);
-        EXPECT_NE(fonts.body->FindGlyphNoFallback('a'), nullptr);
-        EXPECT_TRUE(atlas.IsBuilt());
+        expect_built_in_fonts(atlas, add_window_fonts(atlas, file.string()));
     }
-    std::filesystem::remove(garbage);
+    for (const std::optional<std::string>& file :
+         {std::optional<std::string>("/nonexistent/font.ttf"), std::optional<std::string>()}) {
+        SCOPED_TRACE(file.value_or("no file"));
+        ImFontAtlas atlas;
+        expect_built_in_fonts(atlas, add_window_fonts(atlas, file));
+    }
 }
 
 }  // namespace

@@ -13,9 +13,11 @@ or "error". Requests:
 """
 
 import argparse
+import fcntl
 import os
 import pty
 import signal
+import struct
 import sys
 import termios
 import time
@@ -24,8 +26,10 @@ import tty
 FIRST_PORT = 7  # Wine links com1 to com4 to the machine's serial ports itself
 LAST_PORT = 256
 
-SPEEDS = {getattr(termios, name): name[1:] for name in dir(termios)
-          if name.startswith("B") and name[1:].isdigit()}
+# Linux's struct termios2: four flag words, the line discipline, 19 control characters, then the
+# input and output speeds in bits per second.
+TERMIOS2 = struct.Struct("=4IB19s2I")
+TCGETS2 = 0x80000000 | (TERMIOS2.size << 16) | (ord("T") << 8) | 0x2A
 
 
 class Ports:
@@ -51,7 +55,7 @@ class Ports:
                 data = data[os.write(port[0], data):]
             return ""
         if command == "settings":
-            return describe(termios.tcgetattr(port[1]))
+            return describe(port[1])
         if command == "hangup":
             self.hang_up(port)
             return ""
@@ -92,14 +96,22 @@ class Ports:
             self.hang_up(port)
 
 
-def describe(attributes):
+def line_speed(fd):
+    """The output speed in bits per second. Wine 10 sets the rate as a number through termios2
+    (BOTHER), which no classic speed code of tcgetattr names; the kernel keeps the number for
+    classic codes too."""
+    return TERMIOS2.unpack(fcntl.ioctl(fd, TCGETS2, bytes(TERMIOS2.size)))[-1]
+
+
+def describe(fd):
+    attributes = termios.tcgetattr(fd)
     cflag, iflag = attributes[2], attributes[0]
     bits = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}[cflag & termios.CSIZE]
     parity = "none"
     if cflag & termios.PARENB:
         parity = "odd" if cflag & termios.PARODD else "even"
-    return "speed=%s bits=%d parity=%s stop=%d rtscts=%s xonxoff=%s" % (
-        SPEEDS.get(attributes[5], "?"),
+    return "speed=%d bits=%d parity=%s stop=%d rtscts=%s xonxoff=%s" % (
+        line_speed(fd),
         bits, parity, 2 if cflag & termios.CSTOPB else 1,
         "on" if cflag & termios.CRTSCTS else "off",
         "on" if iflag & (termios.IXON | termios.IXOFF) else "off")
