@@ -34,8 +34,7 @@ float text_width(const std::string& text) { return ImGui::CalcTextSize(text.c_st
 // The slider and the buttons fill what their column gives them, so only texts set the widths.
 std::array<float, COLUMN_COUNT - 1> widest_cells(const FrameContext& frame,
                                                  const std::vector<TableRow>& rows,
-                                                 const SensorList& sensors,
-                                                 const TreadGridConfig& config) {
+                                                 const SensorList& sensors) {
     const auto texts = headings();
     std::array<float, COLUMN_COUNT - 1> widest{};
     for (std::size_t column = 0; column < widest.size(); ++column) {
@@ -48,8 +47,7 @@ std::array<float, COLUMN_COUNT - 1> widest_cells(const FrameContext& frame,
         if (live_plate) {
             widest[1] = std::max(widest[1], text_width(activity_text(*live_plate)) + bar_padding);
         }
-        widest[3] = std::max(
-            widest[3], text_width(utf8_encode(effective_key(config, row.plate_id, live_plate))));
+        widest[3] = std::max(widest[3], text_width(utf8_encode(row.key)));
     }
     return widest;
 }
@@ -75,8 +73,8 @@ float build_table(const FrameContext& frame, ImVec2 area, SensorList& sensors,
     const float height = table_height(header_height, row_height, rows.size(), area.y);
     const bool scrolls = header_height + row_height * static_cast<float>(rows.size()) > height;
     const float column_space = area.x - (scrolls ? style.ScrollbarSize : 0.0f);
-    const auto widths = column_widths(widest_cells(frame, rows, sensors, config), column_space,
-                                      style.CellPadding.x * 2);
+    const auto widths =
+        column_widths(widest_cells(frame, rows, sensors), column_space, style.CellPadding.x * 2);
 
     ImGui::PushStyleColor(ImGuiCol_TableRowBg, stripe_color(frame.dark));
     ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, NO_COLOR);

@@ -35,7 +35,7 @@ void show_table_rows(const FrameContext& frame, const std::vector<TableRow>& row
         begin_cell(THRESHOLD_COLUMN, row_height);
         threshold_cell(row, sensors, config, changed);
         begin_cell(KEY_COLUMN, row_height);
-        key_cell(row, sensors, config);
+        key_cell(row);
         begin_cell(ACTION_COLUMN, row_height);
         action_cell(row, key_assignment_modal);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "text/utf8.hpp"
 
@@ -26,22 +25,33 @@ std::optional<std::pair<std::string, std::string>> parse_sensor_id(std::string_v
 }
 
 std::vector<TableRow> table_rows(const SensorList& sensors, const TreadGridConfig& config) {
-    // std::string orders by unsigned bytes, which is the order the rows need.
-    std::set<std::string> ids;
-    for (const SensorPlate& plate : sensors) {
-        if (plate.is_live) ids.insert(plate.plate_id());
+    // std::string orders by unsigned bytes, which is the order the rows need. The first live
+    // plate of an id claims it; a saved id only adds itself.
+    std::map<std::string, std::optional<std::size_t>> ids;
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        if (sensors[i].is_live) ids.try_emplace(sensors[i].plate_id(), i);
     }
-    for (std::string& id : config.get_all_sensor_ids()) ids.insert(std::move(id));
+    for (std::string& id : config.get_all_sensor_ids()) ids.try_emplace(std::move(id));
 
+    // Cells write thresholds only, so the counts hold for every key cell of the frame.
+    const auto key_counts = plates_per_key(config, sensors);
     std::vector<TableRow> rows;
-    for (const std::string& id : ids) {
-        if (const auto index = first_live_plate(sensors, id)) {
+    rows.reserve(ids.size());
+    for (const auto& [id, index] : ids) {
+        TableRow row;
+        if (index) {
             const SensorPlate& plate = sensors[*index];
-            rows.push_back({id, index, plate.receiver_id, plate.module_id, plate_active(plate)});
+            row = {id, index, plate.receiver_id, plate.module_id, plate_active(plate)};
         } else if (auto parts = parse_sensor_id(id)) {
-            rows.push_back(
-                {id, std::nullopt, std::move(parts->first), std::move(parts->second), false});
+            row = {id, std::nullopt, std::move(parts->first), std::move(parts->second), false};
+        } else {
+            continue;
         }
+        row.key = effective_key(config, id, index ? &sensors[*index] : nullptr);
+        if (const auto count = key_counts.find(row.key); count != key_counts.end()) {
+            row.plates_with_key = count->second;
+        }
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -88,12 +98,12 @@ char32_t effective_key(const TreadGridConfig& config, const std::string& plate_i
     return FALLBACK_KEY;
 }
 
-std::size_t plates_with_key(const TreadGridConfig& config, const SensorList& sensors,
-                            char32_t key) {
-    return static_cast<std::size_t>(
-        std::count_if(sensors.begin(), sensors.end(), [&](const SensorPlate& plate) {
-            return effective_key(config, plate.plate_id(), &plate) == key;
-        }));
+std::unordered_map<char32_t, std::size_t> plates_per_key(const TreadGridConfig& config,
+                                                         const SensorList& sensors) {
+    std::unordered_map<char32_t, std::size_t> counts;
+    for (const SensorPlate& plate : sensors)
+        ++counts[effective_key(config, plate.plate_id(), &plate)];
+    return counts;
 }
 
 void apply_key_assignment(SensorList& sensors, TreadGridConfig& config,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <unordered_map>
+
 #include "support/test_plates.hpp"
 
 namespace {
@@ -191,21 +194,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, EffectiveKey,
                                          KeyCase{"Nothing", std::nullopt, false, U'a'}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DuplicateKeys, CountsEveryPlateUnderItsOwnId) {
-    SensorList sensors{
-        make_plate("0001", "0001", true, U's'), make_plate("0001", "0002", true, U'x'),
-        make_plate("0001", "0003", false, U'd'), make_plate("0001", "0004", true, U'a')};
+struct KeyCountCase {
+    const char* name;
+    SensorList sensors;
+    std::map<std::string, std::string> saved_keys;
+    std::unordered_map<char32_t, std::size_t> counts;
+};
+
+class PlatesPerKey : public testing::TestWithParam<KeyCountCase> {};
+
+TEST_P(PlatesPerKey, EveryPlateCountsUnderItsOwnIdWithItselfAtHand) {
+    const KeyCountCase& c = GetParam();
     TreadGridConfig config;
-    config.key_assignments["0001_0002"] = "s";  // overrides the plate's own x
-    config.key_assignments["0001_0004"] = "";   // empty text counts as a
-    EXPECT_EQ(plates_with_key(config, sensors, U's'), 2u);
-    EXPECT_EQ(plates_with_key(config, sensors, U'x'), 0u);
-    EXPECT_EQ(plates_with_key(config, sensors, U'd'), 1u);
-    EXPECT_EQ(plates_with_key(config, sensors, U'a'), 1u);
-    // A saved id without a plate in the list is not counted.
-    config.key_assignments["0009_0009"] = "d";
-    EXPECT_EQ(plates_with_key(config, sensors, U'd'), 1u);
+    config.key_assignments = c.saved_keys;
+    EXPECT_EQ(plates_per_key(config, c.sensors), c.counts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlatesPerKey,
+                         testing::Values(KeyCountCase{"Empty", {}, {{"0001_0001", "s"}}, {}},
+                                         KeyCountCase{"SavedTextBeforeThePlatesOwnAndEmptyTextAsA",
+                                                      {make_plate("0001", "0001", true, U's'),
+                                                       make_plate("0001", "0002", true, U'x'),
+                                                       make_plate("0001", "0003", false, U'd'),
+                                                       make_plate("0001", "0004", true, U'a')},
+                                                      {{"0001_0002", "s"}, {"0001_0004", ""}},
+                                                      {{U's', 2}, {U'd', 1}, {U'a', 1}}},
+                                         KeyCountCase{"SavedIdWithoutAPlateIsNotCounted",
+                                                      {make_plate("0001", "0003", false, U'd')},
+                                                      {{"0009_0009", "d"}},
+                                                      {{U'd', 1}}},
+                                         KeyCountCase{"PlatesOfOneIdEachWithTheirOwnKey",
+                                                      {make_plate("0001", "0002", false, U'a'),
+                                                       make_plate("0001", "0002", true, U'q'),
+                                                       make_plate("0001", "0002", true, U'w')},
+                                                      {},
+                                                      {{U'a', 1}, {U'q', 1}, {U'w', 1}}},
+                                         KeyCountCase{"PlatesOfOneIdUnderOneSavedKey",
+                                                      {make_plate("0001", "0002", false, U'a'),
+                                                       make_plate("0001", "0002", true, U'q'),
+                                                       make_plate("0001", "0003", true, U'w')},
+                                                      {{"0001_0002", "\u00A7z"}},
+                                                      {{U'\u00A7', 2}, {U'w', 1}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RowKey {
+    std::string plate_id;
+    char32_t key;
+    std::size_t plates_with_key;
+};
+
+struct RowKeysCase {
+    const char* name;
+    SensorList sensors;
+    std::map<std::string, std::string> saved_keys;
+    std::vector<RowKey> rows;
+};
+
+class RowKeys : public testing::TestWithParam<RowKeysCase> {};
+
+TEST_P(RowKeys, ShownKeyAndHowManyPlatesShareIt) {
+    const RowKeysCase& c = GetParam();
+    TreadGridConfig config;
+    config.key_assignments = c.saved_keys;
+    const std::vector<TableRow> rows = table_rows(c.sensors, config);
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(c.rows[i].plate_id);
+        EXPECT_EQ(rows[i].plate_id, c.rows[i].plate_id);
+        EXPECT_EQ(rows[i].key, c.rows[i].key);
+        EXPECT_EQ(rows[i].plates_with_key, c.rows[i].plates_with_key);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowKeys,
+    testing::Values(
+        RowKeysCase{"TwoLivePlatesWithOneKey",
+                    {make_plate("0001", "0001", true, U's'), make_plate("0001", "0002", true, U's'),
+                     make_plate("0001", "0003", true, U'd')},
+                    {},
+                    {{"0001_0001", U's', 2}, {"0001_0002", U's', 2}, {"0001_0003", U'd', 1}}},
+        RowKeysCase{
+            "OfflineRowWithItsPlateBesideALiveRow",
+            {make_plate("0001", "0001", true, U'f'), make_plate("0001", "0002", false, U'f')},
+            {{"0001_0002", "f"}},
+            {{"0001_0001", U'f', 2}, {"0001_0002", U'f', 2}}},
+        RowKeysCase{
+            "OfflineRowWithoutAPlateCountsOnlyThePlates",
+            {make_plate("0001", "0001", true, U'a'), make_plate("0001", "0002", true, U'a')},
+            {{"0002_0001", ""}, {"0002_0002", "z"}},
+            {{"0001_0001", U'a', 2},
+             {"0001_0002", U'a', 2},
+             {"0002_0001", U'a', 2},
+             {"0002_0002", U'z', 0}}},
+        RowKeysCase{
+            "LiveRowShowsItsFirstLivePlatesKey",
+            {make_plate("0001", "0002", false, U'x'), make_plate("0001", "0002", true, U'q'),
+             make_plate("0001", "0002", true, U'w'), make_plate("0001", "0003", true, U'q')},
+            {},
+            {{"0001_0002", U'q', 2}, {"0001_0003", U'q', 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct KeyColorCase {
     const char* name;
