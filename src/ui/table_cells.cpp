@@ -31,7 +31,7 @@ void activity_cell(const FrameContext& frame, const SensorList& sensors, const T
     if (live) {
         const SensorPlate& plate = sensors.at(*row.live_index);
         ImGui::ProgressBar(activity_fraction(plate), ImVec2(-FLT_MIN, 0),
-                           activity_text(plate).c_str());
+                           activity_text(activity_percent(plate)).c_str());
     } else {
         ImGui::ProgressBar(1.0f, ImVec2(-FLT_MIN, 0), "");
     }

@@ -49,8 +49,10 @@ std::uint8_t raw_of_percent(int percent);
 
 // How strongly a plate is stepped on: its largest reading on the percent scale, 0 to 1.
 float activity_fraction(const SensorPlate& plate);
+// The same on the whole percent scale, 0 to 100.
+int activity_percent(const SensorPlate& plate);
 // The text in the activity bar, "N %".
-std::string activity_text(const SensorPlate& plate);
+std::string activity_text(int percent);
 
 // The raw threshold a row shows: saved, else the live plate's own, else the offline default.
 std::uint8_t shown_threshold(const std::map<std::string, std::uint8_t>& thresholds,

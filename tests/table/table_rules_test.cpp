@@ -30,7 +30,8 @@ TEST_P(PercentScale, ThresholdAndLargestReadingShowTheSamePercent) {
 
     SensorPlate stepped_on = make_plate("0001", "0002", true);
     stepped_on.values[5] = c.raw;  // not the first field: the largest reading counts
-    EXPECT_EQ(activity_text(stepped_on), std::to_string(c.percent) + " %");
+    EXPECT_EQ(activity_percent(stepped_on), c.percent);
+    EXPECT_EQ(activity_text(activity_percent(stepped_on)), std::to_string(c.percent) + " %");
     EXPECT_FLOAT_EQ(activity_fraction(stepped_on), std::max(0, c.raw - 127) / 128.0f);
 }
 
@@ -153,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
                   stepped_plate("0001", "0002", 255)},
                  config_with_ids({"0001_0002"}),
                  {{"0001_0002", 1, "0001", "0002", false}}},
+        RowsCase{"LiveAndSavedIdsInterleaved",
+                 {make_plate("0001", "000B", true), make_plate("0001", "000A", false),
+                  make_plate("0001", "000D", true), make_plate("0001", "000B", true),
+                  make_plate("0001", "000F", true)},
+                 config_with_ids({"0001_000A", "0001_000B", "0001_000C", "0001_000E"}),
+                 {{"0001_000A", std::nullopt, "0001", "000A"},
+                  {"0001_000B", 0, "0001", "000B"},
+                  {"0001_000C", std::nullopt, "0001", "000C"},
+                  {"0001_000D", 2, "0001", "000D"},
+                  {"0001_000E", std::nullopt, "0001", "000E"},
+                  {"0001_000F", 4, "0001", "000F"}}},
         RowsCase{"OfflinePlateAloneIsNoRow", {make_plate("0001", "0002", false)}, {}, {}},
         RowsCase{
             "ReadingAboveTheFirstThresholdIsActive",
