@@ -19,14 +19,15 @@ class NoBrowser final : public UrlOpener {
     bool open(const std::string&) override { return true; }
 };
 
-// A floor as the program holds it once every plate has been merged: live plates with the
-// receiver's ids and automatic keys, each with its key and threshold in the settings.
+// A floor as the program holds it once every plate seen has been merged: plates with the
+// receiver's ids and automatic keys, each with its key and threshold in the settings. With
+// `offline_every`, every such plate has not been seen since the start: it is still offline.
 struct Floor {
     SensorList sensors;
     TreadGridConfig config;
     std::set<std::string> processed_live_ids;
 
-    explicit Floor(int plates) {
+    Floor(int plates, int offline_every) {
         for (int i = 0; i < plates; ++i) {
             SensorPlate plate;
             char module[9];
@@ -36,10 +37,10 @@ struct Floor {
             plate.keys.fill(choose_automatic_key(sensors));
             plate.thresholds.fill(DEFAULT_THRESHOLD);
             plate.values.fill(50);
-            plate.is_live = true;
+            plate.is_live = offline_every == 0 || i % offline_every != offline_every - 1;
             config.key_assignments[plate.plate_id()] = utf8_encode(plate.keys[0]);
             config.thresholds[plate.plate_id()] = DEFAULT_THRESHOLD;
-            processed_live_ids.insert(plate.plate_id());
+            if (plate.is_live) processed_live_ids.insert(plate.plate_id());
             sensors.push_back(std::move(plate));
         }
     }
@@ -47,6 +48,7 @@ struct Floor {
     // Readings that move but stay below the thresholds, one plate a frame, as a streaming floor's.
     void stream(std::size_t frame) {
         SensorPlate& plate = sensors[frame % sensors.size()];
+        if (!plate.is_live) return;
         for (std::size_t field = 0; field < FIELD_COUNT; ++field) {
             plate.values[field] = static_cast<std::uint8_t>((frame * 7 + field * 13) % 150);
         }
@@ -56,8 +58,8 @@ struct Floor {
 // One frame of the table page in an 800 x 600 window, as the user-interface thread builds it
 // while it holds the plate list: the merge with the settings and the page, between the toolkit's
 // new frame and its draw data.
-void BM_TableFrame(benchmark::State& state) {
-    Floor floor(static_cast<int>(state.range(0)));
+void table_frames(benchmark::State& state, int offline_every) {
+    Floor floor(static_cast<int>(state.range(0)), offline_every);
     HeadlessImGui ui;
     KeyAssignmentModal key_assignment_modal;
     PlaygroundModal playground_modal;
@@ -83,6 +85,12 @@ void BM_TableFrame(benchmark::State& state) {
     ui.frames(2, body);  // the first frames load the page's pictures
     for (auto _ : state) ui.frame(body);
 }
+
+void BM_TableFrame(benchmark::State& state) { table_frames(state, 0); }
 BENCHMARK(BM_TableFrame)->Arg(20)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same with every tenth plate offline, as after a start with some plates not yet stepped on.
+void BM_TableFrameTenthOffline(benchmark::State& state) { table_frames(state, 10); }
+BENCHMARK(BM_TableFrameTenthOffline)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
