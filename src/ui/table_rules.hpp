@@ -35,8 +35,8 @@ struct TableRow {
 std::optional<std::pair<std::string, std::string>> parse_sensor_id(std::string_view plate_id);
 
 // One row per id of a live plate or of the settings, in byte order; the first live plate with
-// the id makes it a live row, else an id with a "_" an offline row, else it has no row. Built
-// from one pass over the plates, so a frame costs the same for each further plate.
+// the id makes it a live row, else an id with a "_" an offline row, else it has no row. The
+// plates, sorted once by id, are walked beside the settings: no search of the list per row.
 std::vector<TableRow> table_rows(const SensorList& sensors, const TreadGridConfig& config);
 
 // A live plate is active while its largest reading is above its first threshold.
