@@ -593,7 +593,8 @@ def plot(results, out):
     axes.set_xlabel("write to KeyPress/KeyRelease (ms, log scale)")
     axes.set_ylabel("fraction of steps")
     axes.grid(True, which="both", color="#dddddd")
-    axes.legend(loc="upper left", bbox_to_anchor=(1.02, 1), fontsize="small", frameon=False)
+    if axes.get_lines():  # a run of the floor sizes alone has no distributions
+        axes.legend(loc="upper left", bbox_to_anchor=(1.02, 1), fontsize="small", frameon=False)
 
     figures = floor_figures(results)
     few = [row for row in figures if row[1] == STREAMING_PLATES]
