@@ -3,9 +3,11 @@
 
 Builds what it needs (Release), starts Xvfb, the program with a pseudo-terminal as its receiver
 and a recording X client holding the input focus, and writes a text table and a CSV (and, with
---plot, a PNG of the latency distribution). Every instant is CLOCK_MONOTONIC.
+--plot, a PNG of the latency distribution and of the cost of the floor's size). Every instant is
+CLOCK_MONOTONIC.
 
     bench/end_to_end.py [--out build/bench] [--steps 1000] [--cpu-seconds 20] [--plot]
+                        [--floor-sizes-only]
 """
 
 import argparse
@@ -29,6 +31,8 @@ TARGETS = ["treadgrid-connect", "treadgrid_connect_pty", "x_key_recorder", "floo
 
 FRAME_RATE = 115200 / 10 / 17  # frames per second at the receiver's line rate
 STREAMING_PLATES = 20
+# (plates known, all live, of which streaming): the first row is the one the others compare with.
+FLOOR_SIZES = [(20, 20), (100, 20), (400, 20), (1000, 20), (1000, 1000)]
 KEYSYM_A = 0x61
 KEY_TIMEOUT_S = 2.0
 
@@ -53,14 +57,27 @@ def frame(module_id, readings, receiver_id=1):
                   0, 0, 0x11, 0, *readings])
 
 
+def floor_modules(count):
+    """Module ids of the plates besides the stepped one (1), none with the frame prefix in it."""
+    modules, module = [], 2
+    while len(modules) < count:
+        if 0xFD not in (module >> 8, module & 0xFF):
+            modules.append(module)
+        module += 1
+    return modules
+
+
 STEP_DOWN = frame(1, [250, 0, 0, 0, 0, 0, 0, 0])
 STEP_UP = frame(1, [20, 0, 0, 0, 0, 0, 0, 0])
-IDLE_PLATES = [frame(2 + i, [50] * 8) for i in range(STREAMING_PLATES)]
 
 
-def changing_plate(index, sent):
+def idle_plate(module):
+    return frame(module, [50] * 8)
+
+
+def changing_plate(module, sent):
     """Readings that move every frame but stay below every threshold, as a real floor's do."""
-    return frame(2 + index, [(sent * 7 + field * 13) % 150 for field in range(8)])
+    return frame(module, [(sent * 7 + field * 13) % 150 for field in range(8)])
 
 
 class Xvfb:
@@ -111,9 +128,11 @@ class PseudoTerminal:
 class Streamer:
     """The other plates, round robin at the full line rate, until stopped."""
 
-    def __init__(self, terminal, changing=False):
+    def __init__(self, terminal, changing=False, plates=STREAMING_PLATES):
         self.terminal = terminal
         self.changing = changing
+        self.modules = floor_modules(plates)
+        self.idle = [idle_plate(module) for module in self.modules]
         self.running = threading.Event()
         self.thread = None
         self.sent = 0
@@ -137,9 +156,9 @@ class Streamer:
             if due > now:
                 time.sleep((due - now) / 1e9)
                 continue
-            index = self.sent % STREAMING_PLATES
-            self.terminal.write(changing_plate(index, self.sent) if self.changing
-                                else IDLE_PLATES[index])
+            index = self.sent % len(self.modules)
+            self.terminal.write(changing_plate(self.modules[index], self.sent) if self.changing
+                                else self.idle[index])
             self.sent += 1
 
 
@@ -201,6 +220,35 @@ def measure_latency(terminal, recorder, steps, rng):
             else:
                 samples.append(arrived - written)
     return presses, releases, lost
+
+
+def measure_taps(terminal, recorder, taps, rng):
+    """Steps released the moment their press arrives: write to KeyPress and write to KeyRelease,
+    in nanoseconds, plus the count of lost keys."""
+    presses, releases, lost = [], [], 0
+    for _ in range(taps):
+        time.sleep(rng.uniform(0.020, 0.200))
+        written_down = time.monotonic_ns()
+        terminal.write(STEP_DOWN)
+        pressed = wait_for_key(recorder, "press")
+        written_up = time.monotonic_ns()
+        terminal.write(STEP_UP)
+        released = wait_for_key(recorder, "release")
+        for arrived, written, samples in ((pressed, written_down, presses),
+                                          (released, written_up, releases)):
+            if arrived is None:
+                lost += 1
+            else:
+                samples.append(arrived - written)
+    return presses, releases, lost
+
+
+def send_once(terminal, modules):
+    """One frame of each plate, at the line rate, so that the program knows them all."""
+    period_s = 1 / FRAME_RATE
+    for module in modules:
+        terminal.write(idle_plate(module))
+        time.sleep(period_s)
 
 
 def cpu_ns(pid):
@@ -378,6 +426,69 @@ def run_floor(xvfb, results, steps, rng):
         terminal.close()
 
 
+def floor_condition(known, streaming):
+    return f"floor_{known}_streaming_{streaming}"
+
+
+def run_floor_sizes(xvfb, results, workdir, cpu_seconds, taps, rng):
+    """The program with floors of every size: each with a settings file of its own, so no plate
+    starts offline, and its plates all sent once before the streaming of moving readings."""
+    name = "treadgrid-connect"
+    for known, streaming in FLOOR_SIZES:
+        condition = floor_condition(known, streaming)
+        folder = os.path.join(workdir, condition)
+        os.makedirs(folder)
+        terminal = PseudoTerminal()
+        process, _, _ = launch(xvfb.display, [program_path("treadgrid_connect_pty"), terminal.path],
+                               folder)
+        recorder = Recorder(xvfb.display)
+        try:
+            settle()
+            # The stepped plate first, so that it takes the first key, 'a'.
+            terminal.write(STEP_UP)
+            send_once(terminal, floor_modules(known))
+            settle()
+            with Streamer(terminal, changing=True, plates=streaming):
+                settle()
+                recorder.drain()
+                results.add("cpu", name, condition, "percent", measure_cpu(process.pid, cpu_seconds), "%")
+                results.add_latency(name, condition, *measure_taps(terminal, recorder, taps, rng))
+            if process.poll() is not None:
+                raise RuntimeError(f"the program ended during the floor of {known} plates")
+        finally:
+            recorder.stop()
+            stop(process)
+            terminal.close()
+
+
+def floor_figures(results):
+    """(plates known, streaming, CPU %, taps p50 ms, taps p99 ms, release p99 ms, lost keys)."""
+    program = "treadgrid-connect"
+    rows = []
+    for known, streaming in FLOOR_SIZES:
+        condition = floor_condition(known, streaming)
+        rows.append((known, streaming, results.value("cpu", program, condition, "percent"),
+                     results.value("latency_press", program, condition, "p50"),
+                     results.value("latency_press", program, condition, "p99"),
+                     results.value("latency_release", program, condition, "p99"),
+                     results.value("latency_lost", program, condition, "count")))
+    return rows
+
+
+def floor_targets(results):
+    figures = floor_figures(results)
+    _, _, base_cpu, _, base_p99, _, _ = figures[0]
+    rows = []
+    for known, streaming, cpu, _, p99, _, _ in figures:
+        if known != 1000:
+            continue
+        rows.append((f"taps p99, {known}/{streaming} over 20/20", f"{p99 - base_p99:+.2f} ms",
+                     "<= +2 ms", p99 - base_p99 <= 2.0))
+        rows.append((f"CPU, {known}/{streaming} over 20/20", f"{cpu / base_cpu:.2f} x", "<= 1.5 x",
+                     cpu / base_cpu <= 1.5))
+    return rows
+
+
 def targets(results):
     """(what, figure, target, met) for every target of the benchmark."""
     program, floor = "treadgrid-connect", "floor_reference"
@@ -399,7 +510,9 @@ def targets(results):
                for c in ("no_receiver", "receiver_silent", "streaming", "streaming_changing"))
     rows.append(("peak RSS above bare window", f"{peak - bare:.1f} MiB", "<= 15 MiB",
                  peak - bare <= 15.0))
-    return rows
+    rows += floor_targets(results)
+    # A run that left a part out has no figures for its targets.
+    return [row for row in rows if not row[1].startswith("nan")]
 
 
 def text_table(results):
@@ -414,12 +527,19 @@ def text_table(results):
                 lost = results.value("latency_lost", program, condition, "count")
                 lines.append(f"{program:<18} {condition:<10} {event:<8} "
                              + " ".join(f"{f:7.2f}" for f in figures) + f" {lost:5.0f}")
-    lines += ["", f"{'measure':<44} {'value':>10}"]
+    lines += ["", "floor size: plates known (all live), of which streaming moving readings; taps are steps",
+              "on one more plate, released the moment their press arrives (ms)",
+              f"{'known':>6} {'streaming':>9} {'CPU %':>7} {'taps p50':>9} {'taps p99':>9} "
+              f"{'release p99':>11} {'lost':>5}"]
+    for known, streaming, cpu, p50, p99, release_p99, lost in floor_figures(results):
+        lines.append(f"{known:6d} {streaming:9d} {cpu:7.1f} {p50:9.2f} {p99:9.2f} {release_p99:11.2f} "
+                     f"{lost:5.0f}")
+    lines += ["", f"{'measure':<50} {'value':>10}"]
     for measure, program, condition, statistic, value, unit in results.rows:
         if measure.startswith("latency"):
             continue
         label = f"{measure} {program} {condition}"
-        lines.append(f"{label:<44} {value:10.2f} {unit} ({statistic})")
+        lines.append(f"{label:<50} {value:10.2f} {unit} ({statistic})")
     lines += ["", f"{'target':<36} {'figure':>10} {'target':>10}  met"]
     for what, figure, target, met in targets(results):
         lines.append(f"{what:<36} {figure:>10} {target:>10}  {'yes' if met else 'NO'}")
@@ -446,15 +566,18 @@ def write_outputs(results, out):
 
 
 def plot(results, out):
-    """A PNG of the latency distributions: cumulative, on a log time axis."""
+    """A PNG: the latency distributions, cumulative on a log time axis, and below them the taps'
+    latency and the CPU against the floor's size."""
     from matplotlib.figure import Figure  # no display needed: the figure draws into the PNG
     from matplotlib.ticker import FuncFormatter
 
     colors = {("floor_reference", "isolated"): "#888888", ("floor_reference", "streaming"): "#444444",
               ("treadgrid-connect", "isolated"): "#1f77b4",
               ("treadgrid-connect", "streaming"): "#d62728"}
-    figure = Figure(figsize=(9.6, 5.6), dpi=100, layout="constrained")
-    axes = figure.add_subplot()
+    figure = Figure(figsize=(9.6, 9.6), dpi=100, layout="constrained")
+    panels = figure.subplot_mosaic([["latency", "latency"], ["taps", "cpu"]],
+                                   height_ratios=[1.2, 1])
+    axes = panels["latency"]
     for (program, condition), color in colors.items():
         for event, style in (("press", "-"), ("release", "--")):
             samples = sorted(v / 1e6 for v in results.samples.get((program, condition, event), []))
@@ -470,7 +593,30 @@ def plot(results, out):
     axes.set_xlabel("write to KeyPress/KeyRelease (ms, log scale)")
     axes.set_ylabel("fraction of steps")
     axes.grid(True, which="both", color="#dddddd")
-    axes.legend(loc="upper left", bbox_to_anchor=(1.02, 1), fontsize="small", frameon=False)
+    if axes.get_lines():  # a run of the floor sizes alone has no distributions
+        axes.legend(loc="upper left", bbox_to_anchor=(1.02, 1), fontsize="small", frameon=False)
+
+    figures = floor_figures(results)
+    few = [row for row in figures if row[1] == STREAMING_PLATES]
+    every = [row for row in figures if row[0] == row[1] and row[1] != STREAMING_PLATES]
+    taps, cpu = panels["taps"], panels["cpu"]
+    for rows, marker, streaming in ((few, "o-", f"{STREAMING_PLATES} streaming"),
+                                    (every, "s", "all streaming")):
+        known = [row[0] for row in rows]
+        taps.plot(known, [row[3] for row in rows], marker, color="#1f77b4",
+                  label=f"taps p50, {streaming}")
+        taps.plot(known, [row[4] for row in rows], marker, color="#d62728",
+                  label=f"taps p99, {streaming}")
+        cpu.plot(known, [row[2] for row in rows], marker, color="#2ca02c", label=streaming)
+    for axes, label in ((taps, "write to KeyPress (ms)"), (cpu, "CPU, all threads (% of a core)")):
+        axes.set_xscale("log")
+        axes.set_xticks([row[0] for row in few])
+        axes.xaxis.set_major_formatter(FuncFormatter(lambda plates, _: f"{plates:g}"))
+        axes.set_xlabel("plates known (all live)")
+        axes.set_ylabel(label)
+        axes.set_ylim(bottom=0)
+        axes.grid(True, which="both", color="#dddddd")
+        axes.legend(fontsize="small", frameon=False)
     figure.savefig(os.path.join(out, "end_to_end_latency.png"))
 
 
@@ -482,6 +628,8 @@ def main():
     parser.add_argument("--launches", type=int, default=5, help="start-up launches per program")
     parser.add_argument("--plot", action="store_true", help="also draw the latency distribution")
     parser.add_argument("--no-build", action="store_true")
+    parser.add_argument("--floor-sizes-only", action="store_true",
+                        help="only the floors of 20 to 1000 plates")
     options = parser.parse_args()
 
     for tool in ("Xvfb", "cmake"):
@@ -500,10 +648,14 @@ def main():
     xvfb = Xvfb()
     try:
         with tempfile.TemporaryDirectory(prefix="treadgrid_bench_") as workdir:
-            run_bare_window(xvfb, results, workdir, options.cpu_seconds, options.launches)
-            run_program_without_receiver(xvfb, results, workdir, options.cpu_seconds, options.launches)
-            run_program_with_receiver(xvfb, results, workdir, options.cpu_seconds, options.steps, rng)
-            run_floor(xvfb, results, options.steps, rng)
+            if not options.floor_sizes_only:
+                run_bare_window(xvfb, results, workdir, options.cpu_seconds, options.launches)
+                run_program_without_receiver(xvfb, results, workdir, options.cpu_seconds,
+                                             options.launches)
+                run_program_with_receiver(xvfb, results, workdir, options.cpu_seconds, options.steps,
+                                          rng)
+                run_floor(xvfb, results, options.steps, rng)
+            run_floor_sizes(xvfb, results, workdir, options.cpu_seconds, options.steps, rng)
     finally:
         xvfb.stop()
     print(write_outputs(results, options.out), end="")

@@ -1,6 +1,8 @@
 #include "app/live_plate_merge.hpp"
 
-#include <unordered_set>
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "text/utf8.hpp"
@@ -18,19 +20,33 @@ void apply_saved_settings(SensorPlate& plate, const TreadGridConfig& config,
 }
 
 void remove_covered_offline_plates(SensorList& sensors) {
-    std::vector<std::size_t> offline;
+    // Once the floor is live, offline plates are few: every live plate looks its id up among
+    // theirs, so no frame builds a set of every live id.
+    std::vector<std::pair<std::string, std::size_t>> offline;
     for (std::size_t i = 0; i < sensors.size(); ++i) {
-        if (!sensors[i].is_live) offline.push_back(i);
+        if (!sensors[i].is_live) offline.emplace_back(sensors[i].plate_id(), i);
     }
     if (offline.empty()) return;
-    std::unordered_set<std::string> live_ids;
+    std::sort(offline.begin(), offline.end());
+    std::vector<bool> is_covered(offline.size());
     for (const SensorPlate& plate : sensors) {
-        if (plate.is_live) live_ids.insert(plate.plate_id());
-    }
-    for (auto position = offline.rbegin(); position != offline.rend(); ++position) {
-        if (live_ids.contains(sensors[*position].plate_id())) {
-            sensors.erase(sensors.begin() + static_cast<std::ptrdiff_t>(*position));
+        if (!plate.is_live) continue;
+        const std::string id = plate.plate_id();
+        auto same_id = std::lower_bound(
+            offline.begin(), offline.end(), id,
+            [](const auto& entry, const std::string& wanted) { return entry.first < wanted; });
+        for (; same_id != offline.end() && same_id->first == id; ++same_id) {
+            is_covered[static_cast<std::size_t>(same_id - offline.begin())] = true;
         }
+    }
+    std::vector<std::size_t> covered;
+    for (std::size_t i = 0; i < offline.size(); ++i) {
+        if (is_covered[i]) covered.push_back(offline[i].second);
+    }
+    // From the highest position down, so that the positions still to go stay valid.
+    std::sort(covered.begin(), covered.end(), std::greater<>());
+    for (const std::size_t position : covered) {
+        sensors.erase(sensors.begin() + static_cast<std::ptrdiff_t>(position));
     }
 }
 

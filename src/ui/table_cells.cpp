@@ -31,7 +31,7 @@ void activity_cell(const FrameContext& frame, const SensorList& sensors, const T
     if (live) {
         const SensorPlate& plate = sensors.at(*row.live_index);
         ImGui::ProgressBar(activity_fraction(plate), ImVec2(-FLT_MIN, 0),
-                           activity_text(plate).c_str());
+                           activity_text(activity_percent(plate)).c_str());
     } else {
         ImGui::ProgressBar(1.0f, ImVec2(-FLT_MIN, 0), "");
     }
@@ -48,11 +48,9 @@ void threshold_cell(const TableRow& row, SensorList& sensors, TreadGridConfig& c
     }
 }
 
-void key_cell(const TableRow& row, const SensorList& sensors, const TreadGridConfig& config) {
-    const SensorPlate* live_plate = row.live_index ? &sensors.at(*row.live_index) : nullptr;
-    const char32_t key = effective_key(config, row.plate_id, live_plate);
-    label(utf8_encode(key), key_text_color(row.live_index.has_value(), row.active,
-                                           plates_with_key(config, sensors, key)));
+void key_cell(const TableRow& row) {
+    label(utf8_encode(row.key),
+          key_text_color(row.live_index.has_value(), row.active, row.plates_with_key));
 }
 
 void action_cell(const TableRow& row, KeyAssignmentModal& key_assignment_modal) {

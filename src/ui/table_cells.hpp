@@ -26,7 +26,7 @@ void threshold_cell(const TableRow& row, SensorList& sensors, TreadGridConfig& c
                     bool& changed);
 
 // The row's effective key, red while another plate has it too.
-void key_cell(const TableRow& row, const SensorList& sensors, const TreadGridConfig& config);
+void key_cell(const TableRow& row);
 
 void action_cell(const TableRow& row, KeyAssignmentModal& key_assignment_modal);
 

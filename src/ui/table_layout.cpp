@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cfloat>
+#include <set>
 #include <string>
 
 #include "module/i18n.hpp"
@@ -32,25 +34,31 @@ float heading_width(const FrameContext& frame, const char* text) {
 float text_width(const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; }
 
 // The slider and the buttons fill what their column gives them, so only texts set the widths.
+// Every row counts; activity and key texts take few values, so each value is measured once.
 std::array<float, COLUMN_COUNT - 1> widest_cells(const FrameContext& frame,
                                                  const std::vector<TableRow>& rows,
-                                                 const SensorList& sensors,
-                                                 const TreadGridConfig& config) {
+                                                 const SensorList& sensors) {
     const auto texts = headings();
     std::array<float, COLUMN_COUNT - 1> widest{};
     for (std::size_t column = 0; column < widest.size(); ++column) {
         widest[column] = heading_width(frame, texts[column]);
     }
-    const float bar_padding = ImGui::GetStyle().FramePadding.x * 2;
+    std::bitset<101> percents;
+    std::set<char32_t> keys;
+    std::string id_text;
     for (const TableRow& row : rows) {
-        const SensorPlate* live_plate = row.live_index ? &sensors.at(*row.live_index) : nullptr;
-        widest[0] = std::max(widest[0], text_width(row.receiver_id + " " + row.module_id));
-        if (live_plate) {
-            widest[1] = std::max(widest[1], text_width(activity_text(*live_plate)) + bar_padding);
-        }
-        widest[3] = std::max(
-            widest[3], text_width(utf8_encode(effective_key(config, row.plate_id, live_plate))));
+        id_text.assign(row.receiver_id).append(" ").append(row.module_id);
+        widest[0] = std::max(widest[0], text_width(id_text));
+        if (row.live_index) percents.set(activity_percent(sensors.at(*row.live_index)));
+        keys.insert(row.key);
     }
+    const float bar_padding = ImGui::GetStyle().FramePadding.x * 2;
+    for (int percent = 0; percent <= 100; ++percent) {
+        if (percents[percent]) {
+            widest[1] = std::max(widest[1], text_width(activity_text(percent)) + bar_padding);
+        }
+    }
+    for (const char32_t key : keys) widest[3] = std::max(widest[3], text_width(utf8_encode(key)));
     return widest;
 }
 
@@ -75,8 +83,8 @@ float build_table(const FrameContext& frame, ImVec2 area, SensorList& sensors,
     const float height = table_height(header_height, row_height, rows.size(), area.y);
     const bool scrolls = header_height + row_height * static_cast<float>(rows.size()) > height;
     const float column_space = area.x - (scrolls ? style.ScrollbarSize : 0.0f);
-    const auto widths = column_widths(widest_cells(frame, rows, sensors, config), column_space,
-                                      style.CellPadding.x * 2);
+    const auto widths =
+        column_widths(widest_cells(frame, rows, sensors), column_space, style.CellPadding.x * 2);
 
     ImGui::PushStyleColor(ImGuiCol_TableRowBg, stripe_color(frame.dark));
     ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, NO_COLOR);

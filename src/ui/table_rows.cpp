@@ -20,8 +20,15 @@ void begin_cell(int column, float row_height) {
 void show_table_rows(const FrameContext& frame, const std::vector<TableRow>& rows, float row_height,
                      SensorList& sensors, TreadGridConfig& config, bool& changed,
                      KeyAssignmentModal& key_assignment_modal) {
+    // The table counts every row, which keeps the stripes, but a row wholly out of the body's
+    // view would draw nothing, so its cells are left out. While an item is held, a slider dragged
+    // out of view must stay submitted to stay active: then every row has its cells.
+    const bool every_row = ImGui::IsAnyItemActive();
     for (const TableRow& row : rows) {
         ImGui::TableNextRow(ImGuiTableRowFlags_None, row_height);
+        ImGui::TableSetColumnIndex(ID_COLUMN);
+        if (!every_row && !ImGui::IsRectVisible(ImVec2(1, row_height))) continue;
+
         ImGui::PushID(row.plate_id.c_str());
         if (row.active) {
             ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, ImGui::GetColorU32(ImGuiCol_Header));
@@ -35,7 +42,7 @@ void show_table_rows(const FrameContext& frame, const std::vector<TableRow>& row
         begin_cell(THRESHOLD_COLUMN, row_height);
         threshold_cell(row, sensors, config, changed);
         begin_cell(KEY_COLUMN, row_height);
-        key_cell(row, sensors, config);
+        key_cell(row);
         begin_cell(ACTION_COLUMN, row_height);
         action_cell(row, key_assignment_modal);
 

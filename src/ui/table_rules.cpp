@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <tuple>
 
 #include "text/utf8.hpp"
 
@@ -19,6 +19,57 @@ float percent_scale_fraction(std::uint8_t value) {
 
 int rounded_percent(float fraction) { return static_cast<int>(std::round(fraction * 100.0f)); }
 
+char32_t key_of(const std::string* saved_text, const SensorPlate* plate) {
+    if (saved_text) return first_scalar(*saved_text).value_or(FALLBACK_KEY);
+    if (plate) return plate->keys[0];
+    return FALLBACK_KEY;
+}
+
+struct PlateEntry {
+    std::string id;
+    std::size_t index;
+};
+
+// Every plate under its plate id, in byte order of the ids (std::string's order) and, within one
+// id, in list order. Walked beside the settings maps, which have the same order, it finds every
+// plate's settings in one pass.
+std::vector<PlateEntry> plates_by_id(const SensorList& sensors) {
+    std::vector<PlateEntry> entries;
+    entries.reserve(sensors.size());
+    for (std::size_t i = 0; i < sensors.size(); ++i) entries.push_back({sensors[i].plate_id(), i});
+    std::sort(entries.begin(), entries.end(), [](const PlateEntry& a, const PlateEntry& b) {
+        return std::tie(a.id, a.index) < std::tie(b.id, b.index);
+    });
+    return entries;
+}
+
+// A settings map's entries for ids asked in ascending order.
+class AscendingLookup {
+  public:
+    explicit AscendingLookup(const std::map<std::string, std::string>& map)
+        : next_(map.begin()), end_(map.end()) {}
+
+    const std::string* find(const std::string& id) {
+        while (next_ != end_ && next_->first < id) ++next_;
+        return next_ != end_ && next_->first == id ? &next_->second : nullptr;
+    }
+
+  private:
+    std::map<std::string, std::string>::const_iterator next_;
+    std::map<std::string, std::string>::const_iterator end_;
+};
+
+std::unordered_map<char32_t, std::size_t> count_keys(const TreadGridConfig& config,
+                                                     const SensorList& sensors,
+                                                     const std::vector<PlateEntry>& plates) {
+    std::unordered_map<char32_t, std::size_t> counts;
+    AscendingLookup saved_keys(config.key_assignments);
+    for (const PlateEntry& plate : plates) {
+        ++counts[key_of(saved_keys.find(plate.id), &sensors[plate.index])];
+    }
+    return counts;
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> parse_sensor_id(std::string_view plate_id) {
@@ -26,22 +77,43 @@ std::optional<std::pair<std::string, std::string>> parse_sensor_id(std::string_v
 }
 
 std::vector<TableRow> table_rows(const SensorList& sensors, const TreadGridConfig& config) {
-    // std::string orders by unsigned bytes, which is the order the rows need.
-    std::set<std::string> ids;
-    for (const SensorPlate& plate : sensors) {
-        if (plate.is_live) ids.insert(plate.plate_id());
-    }
-    for (std::string& id : config.get_all_sensor_ids()) ids.insert(std::move(id));
+    const std::vector<PlateEntry> plates = plates_by_id(sensors);
+    const std::vector<std::string> saved_ids = config.get_all_sensor_ids();
+    // Cells write thresholds only, so the counts hold for every key cell of the frame.
+    const auto key_counts = count_keys(config, sensors, plates);
+    AscendingLookup saved_keys(config.key_assignments);
 
+    // Both lists ascend, so the rows' ids come out in order from one walk over the two: an id
+    // with a live plate takes its first one, whether or not the settings have the id too.
+    auto plate = plates.begin();
+    const auto skip_offline = [&] {
+        while (plate != plates.end() && !sensors[plate->index].is_live) ++plate;
+    };
+    skip_offline();
+    auto saved = saved_ids.begin();
     std::vector<TableRow> rows;
-    for (const std::string& id : ids) {
-        if (const auto index = first_live_plate(sensors, id)) {
-            const SensorPlate& plate = sensors[*index];
-            rows.push_back({id, index, plate.receiver_id, plate.module_id, plate_active(plate)});
-        } else if (auto parts = parse_sensor_id(id)) {
-            rows.push_back(
-                {id, std::nullopt, std::move(parts->first), std::move(parts->second), false});
+    rows.reserve(saved_ids.size() + plates.size());
+    while (plate != plates.end() || saved != saved_ids.end()) {
+        TableRow row;
+        if (plate != plates.end() && (saved == saved_ids.end() || plate->id <= *saved)) {
+            const SensorPlate& live = sensors[plate->index];
+            row = {plate->id, plate->index, live.receiver_id, live.module_id, plate_active(live)};
+            if (saved != saved_ids.end() && *saved == plate->id) ++saved;
+            while (plate != plates.end() && plate->id == row.plate_id) ++plate;
+            skip_offline();
+        } else if (auto parts = parse_sensor_id(*saved)) {
+            row = {*saved, std::nullopt, std::move(parts->first), std::move(parts->second), false};
+            ++saved;
+        } else {
+            ++saved;
+            continue;
         }
+        row.key = key_of(saved_keys.find(row.plate_id),
+                         row.live_index ? &sensors[*row.live_index] : nullptr);
+        if (const auto count = key_counts.find(row.key); count != key_counts.end()) {
+            row.plates_with_key = count->second;
+        }
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -61,9 +133,9 @@ float activity_fraction(const SensorPlate& plate) {
     return percent_scale_fraction(*std::max_element(plate.values.begin(), plate.values.end()));
 }
 
-std::string activity_text(const SensorPlate& plate) {
-    return std::to_string(rounded_percent(activity_fraction(plate))) + " %";
-}
+int activity_percent(const SensorPlate& plate) { return rounded_percent(activity_fraction(plate)); }
+
+std::string activity_text(int percent) { return std::to_string(percent) + " %"; }
 
 std::uint8_t shown_threshold(const std::map<std::string, std::uint8_t>& thresholds,
                              const std::string& plate_id, const SensorPlate* live_plate) {
@@ -81,19 +153,13 @@ void apply_threshold_percent(SensorList& sensors, std::optional<std::size_t> liv
 
 char32_t effective_key(const TreadGridConfig& config, const std::string& plate_id,
                        const SensorPlate* plate) {
-    if (auto saved = config.key_assignments.find(plate_id); saved != config.key_assignments.end()) {
-        return first_scalar(saved->second).value_or(FALLBACK_KEY);
-    }
-    if (plate) return plate->keys[0];
-    return FALLBACK_KEY;
+    const auto saved = config.key_assignments.find(plate_id);
+    return key_of(saved != config.key_assignments.end() ? &saved->second : nullptr, plate);
 }
 
-std::size_t plates_with_key(const TreadGridConfig& config, const SensorList& sensors,
-                            char32_t key) {
-    return static_cast<std::size_t>(
-        std::count_if(sensors.begin(), sensors.end(), [&](const SensorPlate& plate) {
-            return effective_key(config, plate.plate_id(), &plate) == key;
-        }));
+std::unordered_map<char32_t, std::size_t> plates_per_key(const TreadGridConfig& config,
+                                                         const SensorList& sensors) {
+    return count_keys(config, sensors, plates_by_id(sensors));
 }
 
 void apply_key_assignment(SensorList& sensors, TreadGridConfig& config,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,13 +25,18 @@ struct TableRow {
     std::string receiver_id;
     std::string module_id;
     bool active = false;
+    // The key cell's: the effective key of the id with the live plate at hand, and how many
+    // plates of the list have it.
+    char32_t key = U'a';
+    std::size_t plates_with_key = 0;
 };
 
 // The receiver id and module id of an offline row: split_plate_id's split at the first "_".
 std::optional<std::pair<std::string, std::string>> parse_sensor_id(std::string_view plate_id);
 
 // One row per id of a live plate or of the settings, in byte order; the first live plate with
-// the id makes it a live row, else an id with a "_" an offline row, else it has no row.
+// the id makes it a live row, else an id with a "_" an offline row, else it has no row. The
+// plates, sorted once by id, are walked beside the settings: no search of the list per row.
 std::vector<TableRow> table_rows(const SensorList& sensors, const TreadGridConfig& config);
 
 // A live plate is active while its largest reading is above its first threshold.
@@ -43,8 +49,10 @@ std::uint8_t raw_of_percent(int percent);
 
 // How strongly a plate is stepped on: its largest reading on the percent scale, 0 to 1.
 float activity_fraction(const SensorPlate& plate);
+// The same on the whole percent scale, 0 to 100.
+int activity_percent(const SensorPlate& plate);
 // The text in the activity bar, "N %".
-std::string activity_text(const SensorPlate& plate);
+std::string activity_text(int percent);
 
 // The raw threshold a row shows: saved, else the live plate's own, else the offline default.
 std::uint8_t shown_threshold(const std::map<std::string, std::uint8_t>& thresholds,
@@ -57,8 +65,10 @@ void apply_threshold_percent(SensorList& sensors, std::optional<std::size_t> liv
 // The saved key of the id ("a" for an empty text), else the plate's own, else "a".
 char32_t effective_key(const TreadGridConfig& config, const std::string& plate_id,
                        const SensorPlate* plate);
-// How many plates of the list, live or offline, have the key as their effective key.
-std::size_t plates_with_key(const TreadGridConfig& config, const SensorList& sensors, char32_t key);
+// How many plates of the list, live or offline, have each key as their effective key, every
+// plate looked up under its own id with itself at hand. Keys no plate has are missing.
+std::unordered_map<char32_t, std::size_t> plates_per_key(const TreadGridConfig& config,
+                                                         const SensorList& sensors);
 
 // A captured key becomes the key of every plate with these ids, and the id's saved key.
 void apply_key_assignment(SensorList& sensors, TreadGridConfig& config,

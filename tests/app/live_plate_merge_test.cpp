@@ -89,7 +89,9 @@ TEST(LivePlateMerge, RemovesOnlyOfflinePlatesThatALivePlateCovers) {
     SensorList sensors;
     add_offline_plates(sensors, config);
     sensors.push_back(make_plate("0001", "0003", true, U'a'));
+    sensors.push_back(make_plate("0001", "0001", false, U'a'));  // a second offline plate of one id
     sensors.push_back(make_plate("0001", "0001", true, U'a'));
+    sensors.push_back(make_plate("0001", "0003", true, U'a'));
     std::set<std::string> processed;
 
     merge_live_plates(sensors, config, processed);
@@ -98,7 +100,7 @@ TEST(LivePlateMerge, RemovesOnlyOfflinePlatesThatALivePlateCovers) {
     for (const SensorPlate& plate : sensors)
         remaining.emplace_back(plate.plate_id(), plate.is_live);
     const std::vector<std::pair<std::string, bool>> expected{
-        {"0001_0002", false}, {"0001_0003", true}, {"0001_0001", true}};
+        {"0001_0002", false}, {"0001_0003", true}, {"0001_0001", true}, {"0001_0003", true}};
     EXPECT_EQ(remaining, expected);
 }
 

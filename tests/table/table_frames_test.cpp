@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "module/i18n.hpp"
@@ -210,6 +213,103 @@ TEST_F(TableFrames, BodyScrollsUnderTheHeaderOnlyWhenItsRowsDoNotFit) {
     EXPECT_TRUE(ui.find_text("ID"));
     EXPECT_TRUE(ui.find_text("0001 1001"));
     EXPECT_FALSE(ui.find_text("0001 1040"));
+}
+
+// Forty rows, "0001 1001" to "0001 1040", of which the body shows about eighteen.
+class ScrolledTable : public TableFrames {
+  protected:
+    void SetUp() override {
+        TableFrames::SetUp();
+        for (int module = 1001; module <= 1040; ++module) {
+            sensors.push_back(live_plate("0001", std::to_string(module), U'a'));
+        }
+    }
+
+    // Row numbers and texts of the rows whose identity text is drawn, top down.
+    std::vector<std::pair<int, DrawnText>> rows_in_view() {
+        std::vector<std::pair<int, DrawnText>> rows;
+        for (DrawnText& text : ui.drawn_texts()) {
+            if (text.text.size() == 9 && text.text.starts_with("0001 10")) {
+                rows.emplace_back(std::stoi(text.text.substr(5)) - 1001, std::move(text));
+            }
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.second.rect.min.y < b.second.rect.min.y;
+        });
+        return rows;
+    }
+
+    const float body_top = TABLE_ORIGIN.y + HEADER_HEIGHT;
+    const float body_bottom = TABLE_ORIGIN.y + TABLE_AREA.y;
+};
+
+TEST_F(ScrolledTable, RowsInViewKeepTheirOrderPlacesAndStripesWhereverTheBodyIsScrolled) {
+    ui.frames(2, body());
+    const auto unscrolled = rows_in_view();
+    ASSERT_FALSE(unscrolled.empty());
+    ASSERT_EQ(unscrolled[0].first, 0);
+    // Where an identity text stands in its row.
+    const float text_offset = unscrolled[0].second.rect.min.y - body_top;
+    const float scrollbar_x = TABLE_ORIGIN.x + TABLE_AREA.x - ImGui::GetStyle().ScrollbarSize / 2;
+
+    std::set<int> first_rows;
+    for (const float track : {0.55f, 0.98f, 0.15f, 0.62f}) {
+        SCOPED_TRACE(track);
+        // A click on the scroll bar's track scrolls there; the frame after it holds nothing.
+        ui.click({scrollbar_x, body_top + track * (TABLE_AREA.y - HEADER_HEIGHT)}, body());
+        ui.frame(body());
+        const auto rows = rows_in_view();
+        ASSERT_GE(rows.size(), 15u);
+        first_rows.insert(rows[0].first);
+
+        const auto stripes = filled_rects(stripe_color(false));
+        // A row half under the header has its stripe cut at the header's edge.
+        const auto striped = [&](float y) {
+            return std::any_of(stripes.begin(), stripes.end(), [&](const FilledRect& rect) {
+                return rect.min.y <= y && y < rect.max.y;
+            });
+        };
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& [number, text] = rows[i];
+            SCOPED_TRACE(text.text);
+            EXPECT_EQ(number, rows[0].first + static_cast<int>(i));
+            EXPECT_FLOAT_EQ(text.rect.min.y - rows[0].second.rect.min.y, 24.0f * i);
+            // The table's first row is striped, then every second one.
+            const float row_middle = text.rect.min.y - text_offset + 12;
+            EXPECT_EQ(striped(std::clamp(row_middle, body_top + 1, body_bottom - 1)),
+                      number % 2 == 0);
+        }
+    }
+    EXPECT_EQ(first_rows.size(), 4u);
+}
+
+TEST_F(ScrolledTable, SliderHeldWhileItsRowLeavesTheViewGoesOnSettingItsPlate) {
+    sensors = {live_plate("0002", "0001", U'a')};
+    ui.frame(body());
+    const auto slider_text = ui.find_text("41 %");
+    ASSERT_TRUE(slider_text);
+    ui.move_mouse(slider_text->rect.center());
+    ui.frame(body());
+    ui.press_mouse();
+    ui.frame(body());
+
+    // New plates sort in before it and push its row below the body's end.
+    for (int module = 1001; module <= 1040; ++module) {
+        sensors.push_back(live_plate("0001", std::to_string(module), U'a'));
+    }
+    ui.frame(body());
+    ASSERT_FALSE(ui.find_text("0002 0001"));
+    changed_frames.clear();
+    ui.move_mouse({TABLE_ORIGIN.x + TABLE_AREA.x, slider_text->rect.center().y});
+    ui.frame(body());
+    EXPECT_EQ(changed_frames, std::vector<bool>{true});
+    for (std::uint8_t threshold : sensors[0].thresholds) EXPECT_EQ(threshold, 255);
+    EXPECT_EQ(config.thresholds, (std::map<std::string, std::uint8_t>{{"0002_0001", 255}}));
+    for (std::size_t i = 1; i < sensors.size(); ++i) EXPECT_EQ(sensors[i].thresholds[0], 180);
+
+    ui.release_mouse();
+    ui.frames(2, body());
+    EXPECT_EQ(changed_frames, (std::vector<bool>{true, false, false}));
 }
 
 TEST(TableWatermark, CentredAtHalfTheWidthAndFiveSixthsOfTheHeightWhereverTheRegionIs) {

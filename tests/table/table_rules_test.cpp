@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
+#include <unordered_map>
 
 #include "support/test_plates.hpp"
 
@@ -33,7 +35,8 @@ TEST_P(PercentScale, ThresholdAndLargestReadingShowTheSamePercent) {
 
     SensorPlate stepped_on = make_plate("0001", "0002", true);
     stepped_on.values[5] = c.raw;  // not the first field: the largest reading counts
-    EXPECT_EQ(activity_text(stepped_on), std::to_string(c.percent) + " %");
+    EXPECT_EQ(activity_percent(stepped_on), c.percent);
+    EXPECT_EQ(activity_text(activity_percent(stepped_on)), std::to_string(c.percent) + " %");
     EXPECT_FLOAT_EQ(activity_fraction(stepped_on), std::max(0, c.raw - 127) / 128.0f);
 }
 
@@ -162,6 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
                   stepped_plate("0001", "0002", 255)},
                  config_with_ids({"0001_0002"}),
                  {{"0001_0002", 1, "0001", "0002", false}}},
+        RowsCase{"LiveAndSavedIdsInterleaved",
+                 {make_plate("0001", "000B", true), make_plate("0001", "000A", false),
+                  make_plate("0001", "000D", true), make_plate("0001", "000B", true),
+                  make_plate("0001", "000F", true)},
+                 config_with_ids({"0001_000A", "0001_000B", "0001_000C", "0001_000E"}),
+                 {{"0001_000A", std::nullopt, "0001", "000A"},
+                  {"0001_000B", 0, "0001", "000B"},
+                  {"0001_000C", std::nullopt, "0001", "000C"},
+                  {"0001_000D", 2, "0001", "000D"},
+                  {"0001_000E", std::nullopt, "0001", "000E"},
+                  {"0001_000F", 4, "0001", "000F"}}},
         RowsCase{"OfflinePlateAloneIsNoRow", {make_plate("0001", "0002", false)}, {}, {}},
         RowsCase{
             "ReadingAboveTheFirstThresholdIsActive",
@@ -205,21 +219,110 @@ INSTANTIATE_TEST_SUITE_P(Cases, EffectiveKey,
                                          KeyCase{"Nothing", std::nullopt, false, U'a'}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DuplicateKeys, CountsEveryPlateUnderItsOwnId) {
-    SensorList sensors{
-        make_plate("0001", "0001", true, U's'), make_plate("0001", "0002", true, U'x'),
-        make_plate("0001", "0003", false, U'd'), make_plate("0001", "0004", true, U'a')};
+struct KeyCountCase {
+    const char* name;
+    SensorList sensors;
+    std::map<std::string, std::string> saved_keys;
+    std::unordered_map<char32_t, std::size_t> counts;
+};
+
+void PrintTo(const KeyCountCase& count, std::ostream* out) { *out << count.name; }
+
+class PlatesPerKey : public testing::TestWithParam<KeyCountCase> {};
+
+TEST_P(PlatesPerKey, EveryPlateCountsUnderItsOwnIdWithItselfAtHand) {
+    const KeyCountCase& c = GetParam();
     TreadGridConfig config;
-    config.key_assignments["0001_0002"] = "s";  // overrides the plate's own x
-    config.key_assignments["0001_0004"] = "";   // empty text counts as a
-    EXPECT_EQ(plates_with_key(config, sensors, U's'), 2u);
-    EXPECT_EQ(plates_with_key(config, sensors, U'x'), 0u);
-    EXPECT_EQ(plates_with_key(config, sensors, U'd'), 1u);
-    EXPECT_EQ(plates_with_key(config, sensors, U'a'), 1u);
-    // A saved id without a plate in the list is not counted.
-    config.key_assignments["0009_0009"] = "d";
-    EXPECT_EQ(plates_with_key(config, sensors, U'd'), 1u);
+    config.key_assignments = c.saved_keys;
+    EXPECT_EQ(plates_per_key(config, c.sensors), c.counts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlatesPerKey,
+                         testing::Values(KeyCountCase{"Empty", {}, {{"0001_0001", "s"}}, {}},
+                                         KeyCountCase{"SavedTextBeforeThePlatesOwnAndEmptyTextAsA",
+                                                      {make_plate("0001", "0001", true, U's'),
+                                                       make_plate("0001", "0002", true, U'x'),
+                                                       make_plate("0001", "0003", false, U'd'),
+                                                       make_plate("0001", "0004", true, U'a')},
+                                                      {{"0001_0002", "s"}, {"0001_0004", ""}},
+                                                      {{U's', 2}, {U'd', 1}, {U'a', 1}}},
+                                         KeyCountCase{"SavedIdWithoutAPlateIsNotCounted",
+                                                      {make_plate("0001", "0003", false, U'd')},
+                                                      {{"0009_0009", "d"}},
+                                                      {{U'd', 1}}},
+                                         KeyCountCase{"PlatesOfOneIdEachWithTheirOwnKey",
+                                                      {make_plate("0001", "0002", false, U'a'),
+                                                       make_plate("0001", "0002", true, U'q'),
+                                                       make_plate("0001", "0002", true, U'w')},
+                                                      {},
+                                                      {{U'a', 1}, {U'q', 1}, {U'w', 1}}},
+                                         KeyCountCase{"PlatesOfOneIdUnderOneSavedKey",
+                                                      {make_plate("0001", "0002", false, U'a'),
+                                                       make_plate("0001", "0002", true, U'q'),
+                                                       make_plate("0001", "0003", true, U'w')},
+                                                      {{"0001_0002", "\u00A7z"}},
+                                                      {{U'\u00A7', 2}, {U'w', 1}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RowKey {
+    std::string plate_id;
+    char32_t key;
+    std::size_t plates_with_key;
+};
+
+struct RowKeysCase {
+    const char* name;
+    SensorList sensors;
+    std::map<std::string, std::string> saved_keys;
+    std::vector<RowKey> rows;
+};
+
+void PrintTo(const RowKeysCase& rows, std::ostream* out) { *out << rows.name; }
+
+class RowKeys : public testing::TestWithParam<RowKeysCase> {};
+
+TEST_P(RowKeys, ShownKeyAndHowManyPlatesShareIt) {
+    const RowKeysCase& c = GetParam();
+    TreadGridConfig config;
+    config.key_assignments = c.saved_keys;
+    const std::vector<TableRow> rows = table_rows(c.sensors, config);
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(c.rows[i].plate_id);
+        EXPECT_EQ(rows[i].plate_id, c.rows[i].plate_id);
+        EXPECT_EQ(rows[i].key, c.rows[i].key);
+        EXPECT_EQ(rows[i].plates_with_key, c.rows[i].plates_with_key);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowKeys,
+    testing::Values(
+        RowKeysCase{"TwoLivePlatesWithOneKey",
+                    {make_plate("0001", "0001", true, U's'), make_plate("0001", "0002", true, U's'),
+                     make_plate("0001", "0003", true, U'd')},
+                    {},
+                    {{"0001_0001", U's', 2}, {"0001_0002", U's', 2}, {"0001_0003", U'd', 1}}},
+        RowKeysCase{
+            "OfflineRowWithItsPlateBesideALiveRow",
+            {make_plate("0001", "0001", true, U'f'), make_plate("0001", "0002", false, U'f')},
+            {{"0001_0002", "f"}},
+            {{"0001_0001", U'f', 2}, {"0001_0002", U'f', 2}}},
+        RowKeysCase{
+            "OfflineRowWithoutAPlateCountsOnlyThePlates",
+            {make_plate("0001", "0001", true, U'a'), make_plate("0001", "0002", true, U'a')},
+            {{"0002_0001", ""}, {"0002_0002", "z"}},
+            {{"0001_0001", U'a', 2},
+             {"0001_0002", U'a', 2},
+             {"0002_0001", U'a', 2},
+             {"0002_0002", U'z', 0}}},
+        RowKeysCase{
+            "LiveRowShowsItsFirstLivePlatesKey",
+            {make_plate("0001", "0002", false, U'x'), make_plate("0001", "0002", true, U'q'),
+             make_plate("0001", "0002", true, U'w'), make_plate("0001", "0003", true, U'q')},
+            {},
+            {{"0001_0002", U'q', 2}, {"0001_0003", U'q', 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct KeyColorCase {
     const char* name;
