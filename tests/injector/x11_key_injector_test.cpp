@@ -265,16 +265,9 @@ TEST_P(RussianGroupActive, TheLatinLettersInQuickSuccessionAllArrive) {
     {
         auto injector = create_key_injector();
         for (char32_t letter = U'a'; letter <= U'z'; ++letter) {
-            SCOPED_TRACE(describe(letter));
-            ASSERT_TRUE(injector->press(letter));
-            ASSERT_TRUE(injector->release(letter));
-            const auto events = recorder_->collect(2, EVENT_TIMEOUT);
-            ASSERT_EQ(events.size(), 2u);
-            for (const RecordedKey& key : events) {
-                EXPECT_EQ(key.keysym, keysym_of(letter));
-                EXPECT_EQ(key.state & SHIFT_MASK, 0u);
-                used.insert(key.keycode);
-            }
+            const auto events = type(*injector, letter, false);
+            expect_typed(events, letter, false);
+            for (const RecordedKey& key : events) used.insert(key.keycode);
         }
     }
     EXPECT_EQ(used.size(), empty.size()) << "every empty keycode is lent";
@@ -309,11 +302,9 @@ TEST_F(UnderRussianLayout, KeycodesAnotherClientBorrowsAreLeftToIt) {
 
     {
         auto injector = create_key_injector();
-        ASSERT_TRUE(injector->press(U'a'));
-        ASSERT_TRUE(injector->release(U'a'));
-        const auto first = recorder_->collect(2, EVENT_TIMEOUT);
-        ASSERT_EQ(first.size(), 2u);
-        EXPECT_EQ(first[0].keysym, keysym_of(U'a'));
+        const auto first = type(*injector, U'a', false);
+        expect_typed(first, U'a', false);
+        ASSERT_FALSE(first.empty());
         ASSERT_NE(first[0].keycode, spare);
 
         for (unsigned keycode : empty) {
@@ -325,14 +316,11 @@ TEST_F(UnderRussianLayout, KeycodesAnotherClientBorrowsAreLeftToIt) {
         XSync(other.get(), False);
 
         for (char32_t letter : {U'b', U'c', U'a'}) {
-            SCOPED_TRACE(describe(letter));
-            ASSERT_TRUE(injector->press(letter));
-            ASSERT_TRUE(injector->release(letter));
-            const auto events = recorder_->collect(2, EVENT_TIMEOUT);
-            ASSERT_EQ(events.size(), 2u);
+            const auto events = type(*injector, letter, false);
+            expect_typed(events, letter, false);
             for (const RecordedKey& key : events) {
-                EXPECT_EQ(key.keysym, keysym_of(letter));
-                EXPECT_EQ(key.keycode, spare) << "the only keycode still empty";
+                EXPECT_EQ(key.keycode, spare)
+                    << describe(letter) << ": the only keycode still empty";
             }
         }
     }
