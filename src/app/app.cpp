@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "app/floor_characters.hpp"
 #include "app/live_plate_merge.hpp"
 #include "module/i18n.hpp"
 #include "ui/start_screen.hpp"
@@ -12,9 +13,9 @@
 
 namespace {
 
-std::unique_ptr<KeyInjector> create_required_injector() {
+std::unique_ptr<KeyInjector> create_required_injector(std::function<void()> on_layout_change) {
     try {
-        return create_key_injector();
+        return create_key_injector(std::move(on_layout_change));
     } catch (const std::exception&) {
         if (key_injector_may_be_missing()) return nullptr;
         throw;
@@ -42,7 +43,9 @@ TREADgridConnect::TREADgridConnect(const CreationContext& creation, const Shared
     CURRENT_LANGUAGE = config_.language;
     // A key event must not wait for a frame: each one wakes the event loop, which drains.
     key_events_.set_on_send([wake_up = creation.wake_up] { wake_up.request_wake_up(); });
-    key_injector_ = create_required_injector();
+    // A layout change while nothing else happens must still reach keep_ready soon.
+    on_layout_change_ = [wake_up = creation.wake_up] { wake_up.request_wake_up(); };
+    key_injector_ = create_required_injector(on_layout_change_);
     key_drain_ = KeyDrain(std::chrono::steady_clock::now());
 }
 
@@ -55,27 +58,37 @@ void TREADgridConnect::update(const FrameContext& frame) {
     // Events this drain leaves queued were seen by on_wake_up, which asked for its next call,
     // or arrived later and woke the loop themselves.
     drain_key_events(std::chrono::steady_clock::now());
+    {
+        auto sensors = sensors_->lock();
+        if (merge_live_plates(*sensors, config_, processed_live_ids_)) {
+            config_.auto_save(config_path_);
+        }
+        table_visible_ = is_table_visible(connected_->load(), *sensors, config_);
 
-    auto sensors = sensors_->lock();
-    if (merge_live_plates(*sensors, config_, processed_live_ids_)) config_.auto_save(config_path_);
-    table_visible_ = is_table_visible(connected_->load(), *sensors, config_);
-
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->WorkPos);
-    ImGui::SetNextWindowSize(viewport->WorkSize);
-    // The window is cleared in the panel's background colour, so the panel paints none: a
-    // second fill of the whole window doubled the cost of a frame in software rendering.
-    constexpr ImGuiWindowFlags central_panel =
-        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground;
-    ImGui::Begin("central_panel", nullptr, central_panel);
-    show_central_content(frame, *sensors);
-    ImGui::End();
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(viewport->WorkPos);
+        ImGui::SetNextWindowSize(viewport->WorkSize);
+        // The window is cleared in the panel's background colour, so the panel paints none: a
+        // second fill of the whole window doubled the cost of a frame in software rendering.
+        constexpr ImGuiWindowFlags central_panel =
+            ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+            ImGuiWindowFlags_NoBackground;
+        ImGui::Begin("central_panel", nullptr, central_panel);
+        show_central_content(frame, *sensors);
+        ImGui::End();
+        floor_characters_ = floor_characters(*sensors);
+    }
+    // Not under the plate list's lock: making a character ready may wait for the X server.
+    if (key_injector_) key_injector_->keep_ready(floor_characters_);
 }
 
 std::optional<WindowApp::Clock::time_point> TREADgridConnect::on_wake_up(Clock::time_point now) {
     retry_missing_injector(now);
-    return key_drain_.drain_waiting(now, key_events_, key_injector_.get());
+    const auto next = key_drain_.drain_waiting(now, key_events_, key_injector_.get());
+    // After the keys, so that a step never waits for characters made ready for later ones.
+    if (key_injector_) key_injector_->keep_ready(floor_characters_);
+    return next;
 }
 
 void TREADgridConnect::drain_key_events(Clock::time_point now) {
@@ -86,7 +99,7 @@ void TREADgridConnect::drain_key_events(Clock::time_point now) {
 void TREADgridConnect::retry_missing_injector(Clock::time_point now) {
     if (key_injector_ || now - key_drain_.last_key_poll() < KEY_POLL_INTERVAL) return;
     try {
-        key_injector_ = create_key_injector();
+        key_injector_ = create_key_injector(on_layout_change_);
     } catch (const std::exception&) {
     }
 }

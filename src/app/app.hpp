@@ -3,9 +3,11 @@
 // injects the queued keys and draws one frame at a time.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/key_drain.hpp"
 #include "app/shared_state.hpp"
@@ -45,7 +47,10 @@ class TREADgridConnect : public WindowApp {
     std::set<std::string> processed_live_ids_;
     std::shared_ptr<std::atomic<bool>> simulation_enabled_;
     KeyReceiver key_events_;
+    std::function<void()> on_layout_change_;
     std::unique_ptr<KeyInjector> key_injector_;
+    // What the floor's plates carry, as of the last frame.
+    std::vector<char32_t> floor_characters_;
     KeyDrain key_drain_;
     SettingsModal settings_modal_;
     PlaygroundModal playground_modal_;

@@ -65,7 +65,7 @@ class MacKeyInjector final : public KeyInjector {
 
 }  // namespace
 
-std::unique_ptr<KeyInjector> create_key_injector() {
+std::unique_ptr<KeyInjector> create_key_injector(std::function<void()>) {
     // Without the accessibility permission the system drops posted events silently.
     if (!AXIsProcessTrusted()) {
         throw std::runtime_error(

@@ -64,6 +64,8 @@ class Win32KeyInjector final : public KeyInjector {
 
 }  // namespace
 
-std::unique_ptr<KeyInjector> create_key_injector() { return std::make_unique<Win32KeyInjector>(); }
+std::unique_ptr<KeyInjector> create_key_injector(std::function<void()>) {
+    return std::make_unique<Win32KeyInjector>();
+}
 
 bool key_injector_may_be_missing() { return false; }

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -17,11 +18,22 @@
 
 #include "platform/key_injector.hpp"
 #include "platform/keyboard_layout_x11.hpp"
+#include "platform/keyboard_watch_x11.hpp"
 #include "platform/scratch_keycode_pool.hpp"
+#include "platform/x_error_trap_x11.hpp"
 
 namespace {
 
 constexpr std::chrono::seconds SCRATCH_LINGER{1};
+
+// Between binding a keycode at the step and pressing it. A browser applies a keymap change some
+// time after the server announced it, and until then reads the key with its old meaning or not
+// at all (bench/binding_settle.py measures the smallest wait that gives every key, under load).
+constexpr std::chrono::microseconds BINDING_SETTLE{3000};
+
+// Empty keycodes of the usual layouts that toolkits still name as keys of their own (SDL: the
+// Ro, Yen and F19 keys), so that a game reading key events, not text, sees a step on them.
+constexpr std::array<unsigned, 3> KEYCODES_TOOLKITS_NAME = {97, 132, 197};
 
 [[noreturn]] void fail_creation(const std::string& reason) {
     throw std::runtime_error("the keyboard injector cannot be created: " + reason);
@@ -42,9 +54,29 @@ bool first_levels_have(const std::vector<KeySym>& syms, KeySym keysym) {
     return (!syms.empty() && syms[0] == keysym) || (syms.size() > 1 && syms[1] == keysym);
 }
 
+// The empty keycodes in the order they are lent: those toolkits name first.
+std::vector<unsigned> scratch_keycodes(XkbDescPtr layout) {
+    std::vector<unsigned> keycodes = unused_keycodes(layout);
+    std::stable_partition(keycodes.begin(), keycodes.end(), [](unsigned keycode) {
+        return std::find(KEYCODES_TOOLKITS_NAME.begin(), KEYCODES_TOOLKITS_NAME.end(), keycode) !=
+               KEYCODES_TOOLKITS_NAME.end();
+    });
+    return keycodes;
+}
+
+// A character is typed as a person would type it:
+// 1. on its key in the active group, on whatever level Shift and the level-three shift reach;
+// 2. else on its key in another group of the layout, that group locked around the press and
+//    around the release, as a person switches layouts for one key: the keymap stays as it is,
+//    and toolkits that read keys (games) see the key's own scancode;
+// 3. else, for characters no group has, on an empty keycode bound to it. Binding changes the
+//    keymap, which programs apply late or half (a browser reads the key's old meaning for a
+//    moment, Qt 5 falls back to the first group), so the characters the floor carries are bound
+//    ahead, well before anyone steps, and only the rest at the step.
 class X11KeyInjector final : public KeyInjector {
   public:
-    X11KeyInjector() : display_(open_display()), pool_({}, SCRATCH_LINGER) {
+    explicit X11KeyInjector(std::function<void()> on_layout_change)
+        : display_(open_display()), pool_({}, SCRATCH_LINGER) {
         int opcode = 0, event_base = 0, error_base = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display(), &event_base, &error_base, &major, &minor)) {
             fail_creation("the X server offers no XTEST extension");
@@ -58,10 +90,15 @@ class X11KeyInjector final : public KeyInjector {
                         XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
         XkbSelectEventDetails(display(), XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
                               XkbGroupStateMask);
-        XkbStateRec state{};
-        if (XkbGetState(display(), XkbUseCoreKbd, &state) == Success) group_ = state.group;
         if (!refresh_layout()) {
             fail_creation("the keyboard layout cannot be read from the X server");
+        }
+        if (on_layout_change) {
+            try {
+                watch_ = std::make_unique<KeyboardWatch>(nullptr, std::move(on_layout_change));
+            } catch (const std::runtime_error& error) {
+                fail_creation(error.what());
+            }
         }
     }
 
@@ -69,19 +106,29 @@ class X11KeyInjector final : public KeyInjector {
     X11KeyInjector& operator=(const X11KeyInjector&) = delete;
 
     ~X11KeyInjector() override {
+        watch_.reset();
+        XErrorTrap trap(display());
         release_all();
         // Receivers still need the scratch keysyms for the releases just sent.
         std::this_thread::sleep_for(pool_.time_until_settled());
         // A new layout or another client may have taken a key since it was bound.
+        bool reset = false;
         for (const auto& binding : pool_.bindings()) {
             const auto keycode = static_cast<KeyCode>(binding.keycode);
-            if (!first_levels_have(server_keysyms(display(), keycode), binding.keysym)) continue;
+            if (!first_levels_have(server_keysyms(display(), layout_.get(), keycode),
+                                   binding.keysym)) {
+                continue;
+            }
             KeySym none = NoSymbol;
             XChangeKeyboardMapping(display(), keycode, 1, &none, 1);
+            reset = true;
         }
+        if (reset) nudge_group_readers();
+        XSync(display(), False);
     }
 
     bool press(char32_t character) override {
+        XErrorTrap trap(display());
         if (auto held = held_.find(character); held != held_.end()) {
             // The key repeat presses a held key again.
             send(held->second.key, true);
@@ -93,15 +140,11 @@ class X11KeyInjector final : public KeyInjector {
         if (stale_ && !refresh_layout()) return false;
 
         bool scratch = false;
-        auto key = find_in_layout(layout_.get(), *keysym, group_, pool_.keycodes());
+        auto key = find_in_groups(*keysym);
         if (!key) {
-            key = bind_scratch(*keysym);
+            key = bind_at_step(*keysym);
             if (!key) return false;
             scratch = true;
-        }
-        if (key->shift && shift_keycode_ == 0) {
-            if (scratch) give_back(key->keycode);
-            return false;
         }
         send(*key, true);
         held_[character] = Held{*key, scratch};
@@ -111,6 +154,7 @@ class X11KeyInjector final : public KeyInjector {
     bool release(char32_t character) override {
         const auto held = held_.find(character);
         if (held == held_.end()) return true;
+        XErrorTrap trap(display());
         const Held released = held->second;
         held_.erase(held);
         const bool shared = std::any_of(held_.begin(), held_.end(), [&](const auto& other) {
@@ -124,6 +168,41 @@ class X11KeyInjector final : public KeyInjector {
 
     void release_all() override {
         while (!held_.empty()) release(held_.begin()->first);
+    }
+
+    void keep_ready(const std::vector<char32_t>& characters) override {
+        XErrorTrap trap(display());
+        take_layout_changes();
+        if (stale_ && !refresh_layout()) return;
+        if (characters == ready_for_ && group_ == ready_group_ &&
+            generation_ == ready_generation_) {
+            return;
+        }
+        ready_for_ = characters;
+        ready_group_ = group_;
+        std::vector<std::uint32_t> wanted;
+        for (char32_t character : characters) {
+            const auto keysym = keysym_for(character);
+            if (!keysym || find_in_groups(*keysym)) continue;
+            if (std::find(wanted.begin(), wanted.end(), *keysym) == wanted.end()) {
+                wanted.push_back(static_cast<std::uint32_t>(*keysym));
+            }
+        }
+        bool bound = false;
+        for (bool retry = true; retry;) {
+            retry = false;
+            for (const auto& lease : pool_.keep(wanted, held_layout_keycodes())) {
+                if (!still_ours(lease.keycode, lease.previous)) {
+                    pool_.forget(lease.keycode);
+                    retry = true;
+                    continue;
+                }
+                bind(lease.keycode, lease.keysym);
+                bound = true;
+            }
+        }
+        if (bound) after_binding();
+        ready_generation_ = generation_;
     }
 
   private:
@@ -142,15 +221,49 @@ class X11KeyInjector final : public KeyInjector {
 
     Display* display() const { return display_.get(); }
 
+    // The character's key in the active group, else in another group; never a scratch keycode.
+    std::optional<LayoutKey> find_in_groups(KeySym keysym) const {
+        const auto excluded = pool_.keycodes();
+        if (auto key = find_in_layout(layout_.get(), keysym, group_,
+                                      modifier_keys(group_).available(), excluded)) {
+            return key;
+        }
+        for (int group = 0; group < group_count_; ++group) {
+            if (group == group_) continue;
+            if (auto key = find_in_layout(layout_.get(), keysym, group,
+                                          modifier_keys(group).available(), excluded)) {
+                return key;
+            }
+        }
+        return std::nullopt;
+    }
+
+    const ModifierKeys& modifier_keys(int group) const {
+        static const ModifierKeys none;
+        return group >= 0 && group < static_cast<int>(modifier_keys_.size())
+                   ? modifier_keys_[static_cast<std::size_t>(group)]
+                   : none;
+    }
+
     void fake(KeyCode keycode, bool down) {
+        // A new keyboard with fewer keys may have come since the key was found.
+        if (!keycode_in_range(layout_.get(), keycode)) return;
         XTestFakeKeyEvent(display(), keycode, down ? True : False, CurrentTime);
-        XFlush(display());
     }
 
     void send(const LayoutKey& key, bool down) {
-        if (key.shift) fake(shift_keycode_, true);
+        const ModifierKeys& modifiers = modifier_keys(key.group);
+        const bool shift = (key.modifiers & ShiftMask) != 0;
+        const bool level_three = (key.modifiers & modifiers.level_three_mask) != 0;
+        const bool other_group = key.group != group_;
+        if (other_group) XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(key.group));
+        if (shift) fake(modifiers.shift, true);
+        if (level_three) fake(modifiers.level_three, true);
         fake(key.keycode, down);
-        if (key.shift) fake(shift_keycode_, false);
+        if (level_three) fake(modifiers.level_three, false);
+        if (shift) fake(modifiers.shift, false);
+        if (other_group)
+            XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(locked_group_));
         // Waits until the server has taken the key, so that the frame drawn next (a large
         // image on another connection) cannot get ahead of it.
         XSync(display(), False);
@@ -170,6 +283,7 @@ class X11KeyInjector final : public KeyInjector {
             const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
             if (xkb.any.xkb_type == XkbStateNotify) {
                 group_ = xkb.state.group;
+                locked_group_ = xkb.state.locked_group;
             } else if (xkb.any.xkb_type == XkbMapNotify ||
                        xkb.any.xkb_type == XkbNewKeyboardNotify) {
                 stale_ = true;
@@ -183,40 +297,63 @@ class X11KeyInjector final : public KeyInjector {
         layout_ = std::move(fresh);
         // The changes announced before the reply, our own bindings among them, are in it.
         take_layout_changes(QueuedAlready);
+        XkbStateRec state{};
+        if (XkbGetState(display(), XkbUseCoreKbd, &state) == Success) {
+            group_ = state.group;
+            locked_group_ = state.locked_group;
+        }
         stale_ = false;
+        ++generation_;
+        group_count_ = group_count(layout_.get());
         pool_.hold_to_layout(
-            unused_keycodes(layout_.get()), [&](unsigned keycode, std::uint32_t keysym) {
+            scratch_keycodes(layout_.get()), [&](unsigned keycode, std::uint32_t keysym) {
                 return first_group_has(layout_.get(), static_cast<KeyCode>(keycode), keysym);
             });
-        shift_keycode_ = 0;
-        for (KeySym shift : {KeySym{XK_Shift_L}, KeySym{XK_Shift_R}}) {
-            if (auto key = find_in_layout(layout_.get(), shift, 0, pool_.keycodes());
-                key && !key->shift) {
-                shift_keycode_ = key->keycode;
-                break;
-            }
+        modifier_keys_.clear();
+        for (int group = 0; group < group_count_; ++group) {
+            modifier_keys_.push_back(find_modifier_keys(layout_.get(), group, pool_.keycodes()));
         }
+        unused_modifier_ = unused_modifier(layout_.get());
         return true;
     }
 
-    std::optional<LayoutKey> bind_scratch(KeySym keysym) {
-        auto lease = pool_.acquire(static_cast<std::uint32_t>(keysym));
+    void bind(unsigned keycode, std::uint32_t keysym) {
+        KeySym syms[] = {keysym};
+        XChangeKeyboardMapping(display(), static_cast<int>(keycode), 1, syms, 1);
+    }
+
+    void after_binding() {
+        // The server may give a cased keysym a two-level type: the fresh layout says where it
+        // landed.
+        refresh_layout();
+        nudge_group_readers();
+        XSync(display(), False);
+    }
+
+    // Qt 5 programs read the first group after every keymap change, until the keyboard's state
+    // changes: a latch and unlatch of a modifier that no key gives changes it and types nothing.
+    void nudge_group_readers() {
+        if (unused_modifier_ == 0) return;
+        XkbLatchModifiers(display(), XkbUseCoreKbd, unused_modifier_, unused_modifier_);
+        XkbLatchModifiers(display(), XkbUseCoreKbd, unused_modifier_, 0);
+    }
+
+    std::optional<LayoutKey> bind_at_step(KeySym keysym) {
+        const auto wanted = static_cast<std::uint32_t>(keysym);
+        auto lease = pool_.acquire(wanted, held_layout_keycodes());
         // The announcement of a change may still be on its way: the server's mapping now decides.
         while (lease && lease->needs_binding && !still_ours(lease->keycode, lease->previous)) {
             pool_.forget(lease->keycode);
-            lease = pool_.acquire(static_cast<std::uint32_t>(keysym));
+            lease = pool_.acquire(wanted, held_layout_keycodes());
         }
         if (!lease) return std::nullopt;
         if (lease->needs_binding) {
-            KeySym syms[] = {keysym};
-            XChangeKeyboardMapping(display(), static_cast<int>(lease->keycode), 1, syms, 1);
-            // The server may give a cased keysym a two-level type; ask where it landed.
-            if (!refresh_layout()) {
-                give_back(lease->keycode);
-                return std::nullopt;
-            }
+            bind(lease->keycode, wanted);
+            after_binding();
+            std::this_thread::sleep_for(BINDING_SETTLE);
         }
-        auto key = find_on_key(layout_.get(), static_cast<KeyCode>(lease->keycode), keysym, group_);
+        auto key = find_on_key(layout_.get(), static_cast<KeyCode>(lease->keycode), keysym, group_,
+                               modifier_keys(group_).available());
         if (!key) {
             give_back(lease->keycode);
             return std::nullopt;
@@ -231,25 +368,50 @@ class X11KeyInjector final : public KeyInjector {
 
     // Empty, or still carrying what the pool put there last.
     bool still_ours(unsigned keycode, KeySym previous) {
-        const auto syms = server_keysyms(display(), static_cast<KeyCode>(keycode));
+        if (!keycode_in_range(layout_.get(), keycode)) return false;
+        const auto syms = server_keysyms(display(), layout_.get(), static_cast<KeyCode>(keycode));
+        if (syms.empty()) return false;
         const bool empty =
             std::all_of(syms.begin(), syms.end(), [](KeySym sym) { return sym == NoSymbol; });
         return empty || (previous != NoSymbol && first_levels_have(syms, previous));
     }
 
+    // Keys of the layout held down: a keymap change may have emptied their keycodes, which the
+    // pool must not lend while they are down.
+    std::vector<unsigned> held_layout_keycodes() const {
+        std::vector<unsigned> keycodes;
+        for (const auto& [character, held] : held_) {
+            if (!held.scratch) keycodes.push_back(held.key.keycode);
+        }
+        return keycodes;
+    }
+
     // First, so that it closes last, after everything that still talks to the server.
     DisplayConnection display_;
     int xkb_event_base_ = 0;
+    // The group keys are read in now, and the group the desktop has locked (the same but for a
+    // group latched or set by a modifier).
     int group_ = 0;
+    int locked_group_ = 0;
     KeyboardLayout layout_;
+    int group_count_ = 1;
     bool stale_ = true;
-    KeyCode shift_keycode_ = 0;
+    unsigned generation_ = 0;
+    std::vector<ModifierKeys> modifier_keys_;
+    unsigned unused_modifier_ = 0;
     ScratchKeycodePool pool_;
     std::map<char32_t, Held> held_;
+    // What keep_ready last made ready, and for which group and layout.
+    std::vector<char32_t> ready_for_;
+    int ready_group_ = -1;
+    unsigned ready_generation_ = 0;
+    std::unique_ptr<KeyboardWatch> watch_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeyInjector> create_key_injector() { return std::make_unique<X11KeyInjector>(); }
+std::unique_ptr<KeyInjector> create_key_injector(std::function<void()> on_layout_change) {
+    return std::make_unique<X11KeyInjector>(std::move(on_layout_change));
+}
 
 bool key_injector_may_be_missing() { return false; }

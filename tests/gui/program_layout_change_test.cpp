@@ -35,13 +35,10 @@ class ProgramOnRussianDesktop : public ProgramWithReceiver {
 // still took it for bound typed nothing from then on.
 TEST_F(ProgramOnRussianDesktop, ALetterArrivesAgainAfterTheDesktopSwitchesLayouts) {
     XKeyRecorder& keys = start_recorder();
-    std::set<unsigned> empty_before_exit;
     std::set<unsigned> used;
     for (const std::string layout : {"ru", "gr"}) {
         SCOPED_TRACE(layout);
         if (layout != "ru") xvfb.set_keyboard_layout(layout);
-        const auto empty = keys.empty_keycodes();
-        empty_before_exit = {empty.begin(), empty.end()};
 
         const auto events = step(keys);
         ASSERT_EQ(events.size(), 2u) << program->standard_error();
@@ -49,8 +46,11 @@ TEST_F(ProgramOnRussianDesktop, ALetterArrivesAgainAfterTheDesktopSwitchesLayout
         EXPECT_FALSE(events[1].pressed);
         for (const RecordedKey& key : events) {
             EXPECT_EQ(key.keysym, static_cast<unsigned long>('a'));
-            EXPECT_TRUE(empty_before_exit.contains(key.keycode))
-                << "keycode " << key.keycode << " is one the layout uses";
+            // Neither layout has the letter: a keycode carrying it is one the program bound.
+            for (unsigned long keysym : keys.keysyms_of(key.keycode)) {
+                EXPECT_TRUE(keysym == 'a' || keysym == 'A')
+                    << "keycode " << key.keycode << " is one the layout uses";
+            }
             used.insert(key.keycode);
         }
     }

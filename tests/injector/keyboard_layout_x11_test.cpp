@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace {
 
-enum class Reach { Missing, Plain, Shifted };
+// The modifiers a person holds for the keysym: none, Shift, the level-three shift (AltGr), both.
+enum class Reach { Missing, Plain, Shifted, LevelThree, ShiftedLevelThree };
 
 struct KeyCase {
     KeySym keysym;
@@ -49,9 +51,19 @@ class LayoutUnderXvfb : public ::testing::Test {
         if (!layout_) throw std::runtime_error("no keyboard layout on " + server_.display_name());
     }
 
-    // What the server itself says the key types at that level, to check a keycode found.
-    KeySym keysym_at(KeyCode keycode, int group, bool shift) const {
-        return XkbKeycodeToKeysym(display_.get(), keycode, group, shift ? 1 : 0);
+    // What XKB itself types on the key with these modifiers in the group, to check a key found.
+    KeySym typed(KeyCode keycode, int group, unsigned modifiers) const {
+        unsigned consumed = 0;
+        KeySym keysym = NoSymbol;
+        XkbTranslateKeyCode(layout_.get(), keycode, XkbBuildCoreState(modifiers, group), &consumed,
+                            &keysym);
+        return keysym;
+    }
+
+    std::optional<LayoutKey> find(KeySym keysym, int group,
+                                  const std::vector<unsigned>& excluded = {}) const {
+        const ModifierKeys modifiers = find_modifier_keys(layout_.get(), group, {});
+        return find_in_layout(layout_.get(), keysym, group, modifiers.available(), excluded);
     }
 
     Xvfb server_;
@@ -64,22 +76,31 @@ class EveryLayout : public LayoutUnderXvfb, public ::testing::WithParamInterface
     EveryLayout() : LayoutUnderXvfb(GetParam().layout) {}
 };
 
-TEST_P(EveryLayout, KeysymFindsTheKeyThatTypesItWithShiftOnlyWhereNeeded) {
+TEST_P(EveryLayout, KeysymFindsTheKeyThatTypesItWithTheFewestModifiers) {
+    const int group = GetParam().group;
+    const ModifierKeys modifiers = find_modifier_keys(layout_.get(), group, {});
     for (const KeyCase& key_case : GetParam().keys) {
         SCOPED_TRACE(describe(key_case.keysym));
-        const auto key = find_in_layout(layout_.get(), key_case.keysym, GetParam().group, {});
+        const auto key = find(key_case.keysym, group);
         if (key_case.reach == Reach::Missing) {
             EXPECT_FALSE(key);
             continue;
         }
         ASSERT_TRUE(key);
-        EXPECT_EQ(key->shift, key_case.reach == Reach::Shifted);
-        EXPECT_EQ(keysym_at(key->keycode, GetParam().group, key->shift), key_case.keysym);
+        const bool shift =
+            key_case.reach == Reach::Shifted || key_case.reach == Reach::ShiftedLevelThree;
+        const bool level_three =
+            key_case.reach == Reach::LevelThree || key_case.reach == Reach::ShiftedLevelThree;
+        EXPECT_EQ((key->modifiers & ShiftMask) != 0, shift);
+        EXPECT_EQ((key->modifiers & modifiers.level_three_mask) != 0, level_three);
+        EXPECT_EQ(key->modifiers & ~modifiers.available(), 0u);
+        EXPECT_EQ(key->group, group);
+        EXPECT_EQ(typed(key->keycode, group, key->modifiers), key_case.keysym);
         const auto on_key =
-            find_on_key(layout_.get(), key->keycode, key_case.keysym, GetParam().group);
+            find_on_key(layout_.get(), key->keycode, key_case.keysym, group, modifiers.available());
         ASSERT_TRUE(on_key);
         EXPECT_EQ(on_key->keycode, key->keycode);
-        EXPECT_EQ(on_key->shift, key->shift);
+        EXPECT_EQ(on_key->modifiers, key->modifiers);
     }
 }
 
@@ -98,7 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {XK_parenleft, Reach::Plain},
                     {XK_section, Reach::Missing},
                     {XK_adiaeresis, Reach::Missing}}},
-        // @ and ~ are on the AltGr level, which counts as missing.
         LayoutCase{"de",
                    0,
                    {{XK_z, Reach::Plain},
@@ -107,8 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {XK_Adiaeresis, Reach::Shifted},
                     {XK_section, Reach::Shifted},
                     {XK_slash, Reach::Shifted},
-                    {XK_at, Reach::Missing},
-                    {XK_asciitilde, Reach::Missing}}},
+                    {XK_at, Reach::LevelThree},
+                    {XK_asciitilde, Reach::LevelThree},
+                    {XK_braceleft, Reach::LevelThree},
+                    {XK_questiondown, Reach::ShiftedLevelThree}}},
+        LayoutCase{"fr",
+                   0,
+                   {{XK_a, Reach::Plain},
+                    {XK_1, Reach::Shifted},
+                    {XK_at, Reach::LevelThree},
+                    {XK_numbersign, Reach::LevelThree},
+                    {XK_section, Reach::Shifted}}},
+        LayoutCase{"ru", 0, {{XK_a, Reach::Missing}, {XK_Cyrillic_ef, Reach::Plain}}},
         // The second group of a two-group layout.
         LayoutCase{
             "us,de",
@@ -135,25 +165,25 @@ class UsDeLayout : public LayoutUnderXvfb {
 };
 
 TEST_F(UsDeLayout, TheGroupDecidesWhichKeyTypesALetter) {
-    const auto us = find_in_layout(layout_.get(), XK_z, 0, {});
-    const auto de = find_in_layout(layout_.get(), XK_z, 1, {});
+    const auto us = find(XK_z, 0);
+    const auto de = find(XK_z, 1);
     ASSERT_TRUE(us && de);
     EXPECT_NE(us->keycode, de->keycode) << "z and y change places";
-    EXPECT_EQ(keysym_at(de->keycode, 1, false), XK_z);
+    EXPECT_EQ(typed(de->keycode, 1, 0), XK_z);
 }
 
 TEST_F(UsLayout, ExcludedKeycodesAreNotTheLayouts) {
-    const auto a = find_in_layout(layout_.get(), XK_a, 0, {});
+    const auto a = find(XK_a, 0);
     ASSERT_TRUE(a);
-    EXPECT_FALSE(find_in_layout(layout_.get(), XK_a, 0, {a->keycode}));
+    EXPECT_FALSE(find(XK_a, 0, {a->keycode}));
 
-    const auto keypad = find_in_layout(layout_.get(), XK_parenleft, 0, {});
+    const auto keypad = find(XK_parenleft, 0);
     ASSERT_TRUE(keypad);
-    ASSERT_FALSE(keypad->shift);
-    const auto nine = find_in_layout(layout_.get(), XK_parenleft, 0, {keypad->keycode});
+    ASSERT_EQ(keypad->modifiers, 0u);
+    const auto nine = find(XK_parenleft, 0, {keypad->keycode});
     ASSERT_TRUE(nine);
-    EXPECT_TRUE(nine->shift);
-    EXPECT_EQ(keysym_at(nine->keycode, 0, false), XK_9);
+    EXPECT_EQ(nine->modifiers, static_cast<unsigned>(ShiftMask));
+    EXPECT_EQ(typed(nine->keycode, 0, 0), XK_9);
 }
 
 TEST_F(UsLayout, UnusedKeycodesAreEveryKeycodeWithoutKeysymHighestFirst) {
@@ -171,6 +201,21 @@ TEST_F(UsLayout, UnusedKeycodesAreEveryKeycodeWithoutKeysymHighestFirst) {
         const bool listed = std::find(unused.begin(), unused.end(), keycode) != unused.end();
         EXPECT_EQ(listed, empty) << "keycode " << keycode;
     }
+}
+
+// A new keyboard with fewer keys: keycodes found before the change lie beyond it. Asking the
+// server about one raises an error that ends the program.
+TEST_F(UsLayout, KeycodesOutsideTheLayoutsRangeAreNeverLookedUp) {
+    const auto a = find(XK_a, 0);
+    ASSERT_TRUE(a);
+    const auto max_key_code = layout_->max_key_code;
+    layout_->max_key_code = static_cast<KeyCode>(a->keycode - 1);
+    EXPECT_FALSE(keycode_in_range(layout_.get(), a->keycode));
+    EXPECT_FALSE(find_on_key(layout_.get(), a->keycode, XK_a, 0, 0));
+    EXPECT_FALSE(first_group_has(layout_.get(), a->keycode, XK_a));
+    EXPECT_TRUE(server_keysyms(display_.get(), layout_.get(), a->keycode).empty());
+    layout_->max_key_code = max_key_code;
+    EXPECT_TRUE(first_group_has(layout_.get(), a->keycode, XK_a));
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -45,6 +47,8 @@ struct ChoiceCase {
     std::optional<unsigned> keycode;
     bool needs_binding = true;
     std::uint32_t previous = 0;
+    // Keycodes a key of the layout holds down, whoever found it.
+    std::vector<unsigned> busy = {};
 };
 
 void PrintTo(const ChoiceCase& choice, std::ostream* out) { *out << choice.name; }
@@ -68,7 +72,7 @@ TEST_P(ScratchKeycodeChoice, LendsTheRightKeycode) {
                 break;
         }
     }
-    const auto lease = pool.acquire(GetParam().wanted);
+    const auto lease = pool.acquire(GetParam().wanted, GetParam().busy);
     ASSERT_EQ(lease.has_value(), GetParam().keycode.has_value());
     if (!lease) return;
     EXPECT_EQ(lease->keycode, *GetParam().keycode);
@@ -135,7 +139,24 @@ INSTANTIATE_TEST_SUITE_P(
                    LSTROKE,
                    252,
                    true,
-                   EURO}),
+                   EURO},
+        // A keymap change emptied the keycode of a layout key still held: lending it would put
+        // two characters on one key.
+        ChoiceCase{"AKeycodeAHeldLayoutKeyUsesIsNeverLent", {}, SECTION, 251, true, 0, {250}},
+        ChoiceCase{"NorOneCarryingTheKeysym",
+                   {press(SECTION), release(250)},
+                   SECTION,
+                   251,
+                   true,
+                   0,
+                   {250}},
+        ChoiceCase{"EveryKeycodeHeldOrBusyLendsNone",
+                   {press(SECTION), press(ADIAERESIS)},
+                   EURO,
+                   std::nullopt,
+                   true,
+                   0,
+                   {252}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScratchKeycodePool, NoKeycodesMeansNoLease) {
@@ -167,7 +188,8 @@ class PoolAfterKeymapChange : public ::testing::Test {
 };
 
 TEST_F(PoolAfterKeymapChange, KeepsWhatItStillOwnsAndTakesTheNewlyEmptyKeycodes) {
-    EXPECT_EQ(pool_.keycodes(), (std::vector<unsigned>{250, 251, 252, 249}));
+    EXPECT_EQ(pool_.keycodes(), (std::vector<unsigned>{252, 249, 250, 251}))
+        << "the empty keycodes in the layout's order first";
     EXPECT_EQ(bindings_of(pool_),
               (std::map<unsigned, std::uint32_t>{{250, SECTION}, {251, ADIAERESIS}}));
     const auto kept = pool_.acquire(SECTION);
@@ -229,5 +251,94 @@ TEST(ScratchKeycodePool, SettlesALingerAfterTheLastRelease) {
     time.now += 2s;
     EXPECT_EQ(pool.time_until_settled(), 0ns);
 }
+
+std::vector<unsigned> keycodes_of(const std::vector<ScratchKeycodePool::Lease>& leases) {
+    std::vector<unsigned> keycodes;
+    for (const auto& lease : leases) keycodes.push_back(lease.keycode);
+    return keycodes;
+}
+
+TEST(KeptKeysyms, AreBoundAheadOnceAndStayBoundThroughTheirSteps) {
+    FakeClock time;
+    ScratchKeycodePool pool({250, 251, 252}, 1s, time.clock());
+    const auto leases = pool.keep({SECTION, ADIAERESIS});
+    EXPECT_EQ(keycodes_of(leases), (std::vector<unsigned>{250, 251}));
+    EXPECT_TRUE(pool.keep({SECTION, ADIAERESIS}).empty()) << "already bound";
+    EXPECT_EQ(pool.time_until_settled(), 0ns) << "bound ahead, never pressed";
+
+    const auto step = pool.acquire(SECTION);
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(step->needs_binding);
+    pool.release(250);
+    time.now += 5s;
+
+    const auto other = pool.acquire(EURO);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->keycode, 252u) << "a kept keycode is not lent while another is free";
+    const auto last = pool.acquire(LSTROKE);
+    ASSERT_TRUE(last) << "every other keycode is down or kept: a kept one is lent";
+    EXPECT_EQ(last->keycode, 251u) << "never pressed counts as released longest ago";
+    EXPECT_TRUE(last->needs_binding);
+    EXPECT_EQ(last->previous, ADIAERESIS);
+}
+
+TEST(KeptKeysyms, ThoseNoLongerNamedMayBeLentAgain) {
+    ScratchKeycodePool pool({250, 251}, 1s);
+    ASSERT_EQ(pool.keep({SECTION}).size(), 1u);
+    const auto moved = pool.keep({ADIAERESIS});
+    EXPECT_EQ(keycodes_of(moved), (std::vector<unsigned>{251}));
+    EXPECT_EQ(bindings_of(pool),
+              (std::map<unsigned, std::uint32_t>{{250, SECTION}, {251, ADIAERESIS}}))
+        << "still bound until another character needs its keycode";
+    const auto lease = pool.acquire(EURO);
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(lease->keycode, 250u);
+}
+
+TEST(KeptKeysyms, SkipKeycodesThatAreDownOrBusy) {
+    ScratchKeycodePool pool({250, 251, 252}, 1s);
+    ASSERT_TRUE(pool.acquire(EURO));
+    EXPECT_EQ(keycodes_of(pool.keep({SECTION, ADIAERESIS}, {251})), (std::vector<unsigned>{252}));
+}
+
+struct OutnumberedCase {
+    std::size_t keycodes;
+    std::size_t keysyms;
+    std::size_t kept;
+};
+
+void PrintTo(const OutnumberedCase& outnumbered, std::ostream* out) {
+    *out << outnumbered.keysyms << " keysyms on " << outnumbered.keycodes << " keycodes";
+}
+
+class KeptWhenOutnumbered : public ::testing::TestWithParam<OutnumberedCase> {};
+
+// The first keysyms are kept; a few keycodes stay for the others, bound at their steps.
+TEST_P(KeptWhenOutnumbered, LeavesKeycodesForTheStepsOfTheRest) {
+    std::vector<unsigned> keycodes;
+    for (unsigned i = 0; i < GetParam().keycodes; ++i) keycodes.push_back(200 + i);
+    std::vector<std::uint32_t> keysyms;
+    for (std::uint32_t i = 0; i < GetParam().keysyms; ++i) keysyms.push_back(0x1000400 + i);
+    ScratchKeycodePool pool(keycodes, 1s);
+    const auto leases = pool.keep(keysyms);
+    ASSERT_EQ(leases.size(), GetParam().kept);
+    for (std::size_t i = 0; i < leases.size(); ++i) EXPECT_EQ(leases[i].keysym, keysyms[i]);
+    // A character that appears at its step, a new plate's.
+    const auto rest = pool.acquire(0x1000400 + static_cast<std::uint32_t>(GetParam().keysyms));
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(rest->needs_binding);
+    const auto kept = keycodes_of(leases);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), rest->keycode),
+              GetParam().kept == GetParam().keycodes ? 1 : 0)
+        << "a keycode left free when there is one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KeptWhenOutnumbered,
+                         ::testing::Values(OutnumberedCase{19, 19, 19}, OutnumberedCase{19, 32, 15},
+                                           OutnumberedCase{3, 5, 2}, OutnumberedCase{1, 2, 1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.keysyms) + "_on_" +
+                                    std::to_string(info.param.keycodes);
+                         });
 
 }  // namespace

@@ -20,17 +20,31 @@
 #include "support/x_key_recorder.hpp"
 #include "support/xvfb.hpp"
 
+#include <X11/XKBlib.h>
+
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr auto EVENT_TIMEOUT = 30s;
 constexpr auto QUIET = 200ms;
-constexpr unsigned SHIFT_MASK = 1;
+constexpr unsigned SHIFT_MASK = ShiftMask;
+// The level-three shift's modifier in the layouts tested here.
+constexpr unsigned LEVEL_THREE_MASK = Mod5Mask;
 
-bool is_shift(const RecordedKey& key) {
-    return key.keysym == XK_Shift_L || key.keysym == XK_Shift_R;
+bool is_modifier(const RecordedKey& key) {
+    return key.keysym == XK_Shift_L || key.keysym == XK_Shift_R ||
+           key.keysym == XK_ISO_Level3_Shift;
 }
+
+// The modifiers a character is typed with.
+struct Held {
+    bool shift = false;
+    bool level_three = false;
+    std::size_t count() const { return (shift ? 1 : 0) + (level_three ? 1 : 0); }
+};
+
+int group_of(const RecordedKey& key) { return static_cast<int>((key.state >> 13) & 3); }
 
 unsigned long keysym_of(char32_t character) {
     return character < 0x100 ? character : 0x01000000 + character;
@@ -53,20 +67,21 @@ class InjectorUnderXvfb : public ::testing::Test {
     }
 
     // Presses and releases one character; returns the recorder's events for it.
-    std::vector<RecordedKey> type(KeyInjector& injector, char32_t character, bool shifted) {
+    std::vector<RecordedKey> type(KeyInjector& injector, char32_t character, Held held = {}) {
         EXPECT_TRUE(injector.press(character)) << describe(character);
         EXPECT_TRUE(injector.release(character)) << describe(character);
-        return recorder_->collect(shifted ? 6 : 2, EVENT_TIMEOUT);
+        return recorder_->collect(2 + 4 * held.count(), EVENT_TIMEOUT);
     }
 
-    // The character's own press and release, seen with Shift exactly when the layout needs it.
-    void expect_typed(const std::vector<RecordedKey>& events, char32_t character, bool shifted) {
+    // The character's own press and release, seen with exactly the modifiers the layout needs,
+    // each held around the press and around the release.
+    void expect_typed(const std::vector<RecordedKey>& events, char32_t character, Held held = {}) {
         SCOPED_TRACE(describe(character));
         std::vector<RecordedKey> own;
-        std::size_t shift_events = 0;
+        std::size_t modifier_events = 0;
         for (const RecordedKey& key : events) {
-            if (is_shift(key)) {
-                ++shift_events;
+            if (is_modifier(key)) {
+                ++modifier_events;
             } else {
                 own.push_back(key);
             }
@@ -76,9 +91,10 @@ class InjectorUnderXvfb : public ::testing::Test {
         EXPECT_FALSE(own[1].pressed);
         for (const RecordedKey& key : own) {
             EXPECT_EQ(key.keysym, keysym_of(character));
-            EXPECT_EQ((key.state & SHIFT_MASK) != 0, shifted);
+            EXPECT_EQ((key.state & SHIFT_MASK) != 0, held.shift);
+            EXPECT_EQ((key.state & LEVEL_THREE_MASK) != 0, held.level_three);
         }
-        EXPECT_EQ(shift_events, shifted ? 4u : 0u);
+        EXPECT_EQ(modifier_events, 4 * held.count());
     }
 
     Xvfb server_;
@@ -88,9 +104,10 @@ class InjectorUnderXvfb : public ::testing::Test {
 
 struct LayoutCase {
     std::string layout;
-    // Pool characters that sit on the Shift level of this layout; the others need no modifier,
-    // either on the plain level or on a keycode bound for them.
+    // Pool characters that sit on the Shift level of this layout, and on the level-three shift's;
+    // the others need no modifier, either on the plain level or on a keycode bound for them.
     std::u32string shifted;
+    std::u32string level_three;
 };
 
 void PrintTo(const LayoutCase& layout_case, std::ostream* out) { *out << layout_case.layout; }
@@ -101,11 +118,12 @@ class EveryPoolCharacter : public InjectorUnderXvfb,
     EveryPoolCharacter() : InjectorUnderXvfb(GetParam().layout) {}
 };
 
-TEST_P(EveryPoolCharacter, ArrivesAsItsKeysymWithShiftOnlyWhereNeeded) {
+TEST_P(EveryPoolCharacter, ArrivesAsItsKeysymWithTheModifiersItsLevelNeeds) {
     auto injector = create_key_injector();
     for (char32_t character : AVAILABLE_KEYS) {
-        const bool shifted = GetParam().shifted.find(character) != std::u32string::npos;
-        expect_typed(type(*injector, character, shifted), character, shifted);
+        const Held held{GetParam().shifted.find(character) != std::u32string::npos,
+                        GetParam().level_three.find(character) != std::u32string::npos};
+        expect_typed(type(*injector, character, held), character, held);
     }
     EXPECT_TRUE(recorder_->collect_until_quiet(QUIET).empty());
     EXPECT_TRUE(recorder_->keys_down().empty());
@@ -115,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, EveryPoolCharacter,
     ::testing::Values(
         // § is missing; ( and ) also sit unshifted on the keypad's parenthesis keys.
-        LayoutCase{"us", U"!\"$%&?_:#+*~@"},
-        // @ and ~ are on the AltGr level, which the injector does not press.
-        LayoutCase{"de", U"!\"\u00A7$%&/=?_:;*"}),
+        LayoutCase{"us", U"!\"$%&?_:#+*~@", U""},
+        // @ and ~ are typed with AltGr, as a person types them.
+        LayoutCase{"de", U"!\"\u00A7$%&/=?_:;*", U"~@"}),
     [](const auto& info) { return info.param.layout; });
 
 class X11KeyInjector : public InjectorUnderXvfb {};
@@ -132,7 +150,7 @@ TEST_F(X11KeyInjector, CharactersTheLayoutLacksArriveThroughBoundKeycodes) {
             ASSERT_TRUE(injector->release(character));
             std::vector<RecordedKey> own;
             for (const RecordedKey& key : recorder_->collect_until_quiet(QUIET)) {
-                if (!is_shift(key)) own.push_back(key);
+                if (!is_modifier(key)) own.push_back(key);
             }
             ASSERT_EQ(own.size(), 2u);
             EXPECT_EQ(own[0].keysym, keysym_of(character));
@@ -179,7 +197,7 @@ TEST_F(X11KeyInjector, HeldKeysAreReleasedWhenTheInjectorGoesAway) {
 
     std::multiset<unsigned long> released;
     for (const RecordedKey& key : releases) {
-        if (!key.pressed && !is_shift(key)) released.insert(key.keysym);
+        if (!key.pressed && !is_modifier(key)) released.insert(key.keysym);
     }
     EXPECT_EQ(released, (std::multiset<unsigned long>{'a', '!', 0xa7}));
     EXPECT_TRUE(recorder_->keys_down().empty());
@@ -226,6 +244,37 @@ TEST_F(X11KeyInjector, ACharacterSharingAKeyWithAHeldOneLeavesThatKeyDown) {
     EXPECT_TRUE(recorder_->keys_down().empty());
 }
 
+// A keymap change empties the keycode of a key still held: lent to another character, the two
+// would share one key, and the held one's release would come out as the other.
+TEST_F(X11KeyInjector, AHeldKeysKeycodeIsNotLentWhenAKeymapChangeEmptiesIt) {
+    auto injector = create_key_injector();
+    ASSERT_TRUE(injector->press(U'q'));
+    const auto q = recorder_->next(EVENT_TIMEOUT);
+    ASSERT_TRUE(q);
+    DisplayConnection other(XOpenDisplay(server_.display_name().c_str()));
+    ASSERT_TRUE(other);
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(other.get(), static_cast<int>(q->keycode), 1, &none, 1);
+    XSync(other.get(), False);
+
+    // More characters the layout lacks than there are empty keycodes: each is lent.
+    const auto empty = recorder_->empty_keycodes();
+    for (char32_t character = U'\u00E0'; character < U'\u00E0' + empty.size() + 2; ++character) {
+        SCOPED_TRACE(describe(character));
+        ASSERT_TRUE(injector->press(character));
+        ASSERT_TRUE(injector->release(character));
+        const auto events = recorder_->collect_until_quiet(QUIET);
+        ASSERT_FALSE(events.empty());
+        for (const RecordedKey& key : events) EXPECT_NE(key.keycode, q->keycode);
+    }
+    ASSERT_TRUE(injector->release(U'q'));
+    const auto release = recorder_->next(EVENT_TIMEOUT);
+    ASSERT_TRUE(release);
+    EXPECT_FALSE(release->pressed);
+    EXPECT_EQ(release->keycode, q->keycode);
+    EXPECT_TRUE(recorder_->keys_down().empty());
+}
+
 TEST_F(X11KeyInjector, CharactersWithoutAKeysymAreRefused) {
     auto injector = create_key_injector();
     for (char32_t character : {U'\n', U'\x7f', char32_t{0xD800}, char32_t{0x110000}}) {
@@ -234,39 +283,48 @@ TEST_F(X11KeyInjector, CharactersWithoutAKeysymAreRefused) {
     EXPECT_TRUE(recorder_->collect_until_quiet(QUIET).empty());
 }
 
-struct ActiveGroupCase {
-    std::string layout;
-    // The group locked before the injector starts, 0 for the first.
-    int group;
-};
-
-void PrintTo(const ActiveGroupCase& active, std::ostream* out) {
-    *out << active.layout << " group " << active.group + 1;
+// Locks a group of the layout from another client, as a desktop's layout switch does.
+void lock_group(const std::string& display_name, int group) {
+    DisplayConnection desktop(XOpenDisplay(display_name.c_str()));
+    if (!desktop) throw std::runtime_error("cannot open " + display_name);
+    XkbLockGroup(desktop.get(), XkbUseCoreKbd, static_cast<unsigned>(group));
+    XSync(desktop.get(), False);
 }
 
-// A desktop typing Russian: the active group has no Latin letters.
-class RussianGroupActive : public InjectorUnderXvfb,
-                           public ::testing::WithParamInterface<ActiveGroupCase> {
-  protected:
-    RussianGroupActive() : InjectorUnderXvfb(GetParam().layout) {
-        DisplayConnection desktop(XOpenDisplay(server_.display_name().c_str()));
-        if (!desktop) throw std::runtime_error("cannot open " + server_.display_name());
-        XkbLockGroup(desktop.get(), XkbUseCoreKbd, static_cast<unsigned>(GetParam().group));
-        XSync(desktop.get(), False);
+int locked_group(const std::string& display_name) {
+    DisplayConnection desktop(XOpenDisplay(display_name.c_str()));
+    if (!desktop) throw std::runtime_error("cannot open " + display_name);
+    XkbStateRec state{};
+    XkbGetState(desktop.get(), XkbUseCoreKbd, &state);
+    return state.locked_group;
+}
+
+// Every keycode's keysyms, to see whether anybody changed the keymap.
+std::map<unsigned, std::vector<unsigned long>> keymap_of(const XKeyRecorder& recorder) {
+    std::map<unsigned, std::vector<unsigned long>> keymap;
+    for (unsigned keycode = 8; keycode <= 255; ++keycode) {
+        keymap[keycode] = recorder.keysyms_of(keycode);
     }
+    return keymap;
+}
+
+// A desktop typing Russian alone: the layout has no Latin letters anywhere.
+class UnderRussianAlone : public InjectorUnderXvfb {
+  protected:
+    UnderRussianAlone() : InjectorUnderXvfb("ru") {}
 };
 
 // More letters than empty keycodes, far quicker than a keycode's linger, each one's events read
 // before the next: once every keycode lingers, the one released longest ago is bound again.
-TEST_P(RussianGroupActive, TheLatinLettersInQuickSuccessionAllArrive) {
+TEST_F(UnderRussianAlone, TheLatinLettersInQuickSuccessionAllArrive) {
     const auto empty = recorder_->empty_keycodes();
     ASSERT_LT(empty.size(), 26u) << "the letters must outnumber the empty keycodes";
     std::set<unsigned> used;
     {
         auto injector = create_key_injector();
         for (char32_t letter = U'a'; letter <= U'z'; ++letter) {
-            const auto events = type(*injector, letter, false);
-            expect_typed(events, letter, false);
+            const auto events = type(*injector, letter);
+            expect_typed(events, letter);
             for (const RecordedKey& key : events) used.insert(key.keycode);
         }
     }
@@ -277,13 +335,67 @@ TEST_P(RussianGroupActive, TheLatinLettersInQuickSuccessionAllArrive) {
     EXPECT_TRUE(recorder_->keys_down().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, RussianGroupActive,
-                         ::testing::Values(ActiveGroupCase{"ru", 0}, ActiveGroupCase{"us,ru", 1}),
-                         [](const auto& info) {
-                             std::string name = info.param.layout;
-                             std::replace(name.begin(), name.end(), ',', '_');
-                             return name;
-                         });
+// Characters made ready before the steps are bound then: the steps change no keymap.
+TEST_F(UnderRussianAlone, CharactersMadeReadyAreBoundBeforeTheirSteps) {
+    const std::vector<char32_t> floor = {U'a', U's', U'\u00A7', U'1'};
+    const auto empty = recorder_->empty_keycodes();
+    auto injector = create_key_injector();
+    injector->keep_ready(floor);
+    const auto ready = keymap_of(*recorder_);
+    for (char32_t character : floor) {
+        const auto events = type(*injector, character);
+        expect_typed(events, character);
+        ASSERT_FALSE(events.empty());
+        if (character != U'1') {
+            EXPECT_EQ(ready.at(events[0].keycode).front(), keysym_of(character))
+                << describe(character) << " bound ahead";
+        }
+    }
+    EXPECT_EQ(keymap_of(*recorder_), ready) << "no step changed the keymap";
+    injector.reset();
+    EXPECT_EQ(recorder_->empty_keycodes(), empty) << "every keycode bound ahead is given back";
+}
+
+// A desktop with an English and a Russian group, typing Russian.
+class RussianGroupActive : public InjectorUnderXvfb {
+  protected:
+    RussianGroupActive() : InjectorUnderXvfb("us,ru") { lock_group(server_.display_name(), 1); }
+};
+
+// Each letter is typed on its own key of the English group, locked around its press and its
+// release, as a person switching layouts for one key: no keymap change, the Russian group back
+// at once.
+TEST_F(RussianGroupActive, LatinLettersAreTypedInTheEnglishGroupWithoutAKeymapChange) {
+    const auto keymap = keymap_of(*recorder_);
+    {
+        auto injector = create_key_injector();
+        injector->keep_ready({U'a', U'w'});
+        for (char32_t letter = U'a'; letter <= U'z'; ++letter) {
+            const auto events = type(*injector, letter);
+            expect_typed(events, letter);
+            for (const RecordedKey& key : events) {
+                EXPECT_EQ(group_of(key), 0) << describe(letter);
+                EXPECT_FALSE(recorder_->keysyms_of(key.keycode).empty())
+                    << describe(letter) << ": a key of the layout";
+            }
+            EXPECT_EQ(locked_group(server_.display_name()), 1) << describe(letter);
+        }
+    }
+    EXPECT_EQ(keymap_of(*recorder_), keymap);
+    EXPECT_EQ(locked_group(server_.display_name()), 1);
+    EXPECT_TRUE(recorder_->keys_down().empty());
+}
+
+// The user switches to English between two steps: the injector follows and leaves it so.
+TEST_F(RussianGroupActive, TheUsersOwnSwitchBetweenStepsIsKept) {
+    auto injector = create_key_injector();
+    expect_typed(type(*injector, U'a'), U'a');
+    lock_group(server_.display_name(), 0);
+    expect_typed(type(*injector, U'\u0444'), U'\u0444');
+    EXPECT_EQ(locked_group(server_.display_name()), 0);
+    expect_typed(type(*injector, U'b'), U'b');
+    EXPECT_EQ(locked_group(server_.display_name()), 0);
+}
 
 class UnderRussianLayout : public InjectorUnderXvfb {
   protected:
@@ -302,8 +414,8 @@ TEST_F(UnderRussianLayout, KeycodesAnotherClientBorrowsAreLeftToIt) {
 
     {
         auto injector = create_key_injector();
-        const auto first = type(*injector, U'a', false);
-        expect_typed(first, U'a', false);
+        const auto first = type(*injector, U'a');
+        expect_typed(first, U'a');
         ASSERT_FALSE(first.empty());
         ASSERT_NE(first[0].keycode, spare);
 
@@ -316,8 +428,8 @@ TEST_F(UnderRussianLayout, KeycodesAnotherClientBorrowsAreLeftToIt) {
         XSync(other.get(), False);
 
         for (char32_t letter : {U'b', U'c', U'a'}) {
-            const auto events = type(*injector, letter, false);
-            expect_typed(events, letter, false);
+            const auto events = type(*injector, letter);
+            expect_typed(events, letter);
             for (const RecordedKey& key : events) {
                 EXPECT_EQ(key.keycode, spare)
                     << describe(letter) << ": the only keycode still empty";
