@@ -1,14 +1,17 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "config/saving.hpp"
 #include "platform/file_open_posix.hpp"
+#include "support/forked_child.hpp"
 #include "support/unprivileged_user.hpp"
 
 namespace fs = std::filesystem;
@@ -268,4 +271,33 @@ TEST_F(Saving, PermissionCopyNeverFollowsALinkPutInPlaceOfTheTemporaryFile) {
     EXPECT_EQ(read(pointed_to), "someone else's");
     ASSERT_EQ(::stat((folder / "moved.tmp").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// A full disk fails the write, not the open: a file size limit does the same on any disk. The old
+// file is kept whole and the cut temporary file goes.
+TEST_F(Saving, FailedWriteOfTheTemporaryFileKeepsTheOldFileAndLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        rlim_t limit;
+    };
+    const std::string new_content = RECORD.serialize().value();
+    const Case cases[] = {
+        {"no byte fits", 0},
+        {"some bytes fit", new_content.size() / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(settings, OLD_CONTENT);
+        const std::string saved = in_forked_child([&] {
+            // Past the limit a write fails with EFBIG, unless the signal ends the process first.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("child: no limit");
+            return std::string(RECORD.auto_save(settings) ? "saved" : "not saved");
+        });
+
+        EXPECT_EQ(saved, "not saved");
+        EXPECT_EQ(read(settings), OLD_CONTENT);
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"treadgrid_config.json"});
+    }
 }
