@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Names every skipped test with its reason and fails when there is one.
+"""Names every skipped or disabled test with its reason and fails when there is one.
 
-Reads ctest's JUnit report (ctest --output-junit FILE.xml) or a GoogleTest program's own output
-(any other file). ctest counts a GoogleTest skip as passed, and its summary gives no reason: the
-reason is in the test's output, after GoogleTest's "Skipped" line.
+Reads ctest's JUnit report (ctest --output-junit FILE.xml) or a GoogleTest program's own XML
+report (--gtest_output=xml:FILE.xml). ctest counts a GoogleTest skip as passed, and its summary
+gives no reason: the reason is in the test's output, after GoogleTest's "Skipped" line.
+GoogleTest's plain output only counts its disabled tests; its XML report names them.
 """
 
 import os
@@ -22,9 +23,9 @@ def gtest_reasons(output):
     }
 
 
-def from_junit(path):
+def from_junit(root):
     skipped = []
-    for case in ElementTree.parse(path).getroot().iter("testcase"):
+    for case in root.iter("testcase"):
         marker = case.find("skipped")
         if case.get("status") not in ("notrun", "disabled") and marker is None:
             continue
@@ -42,22 +43,33 @@ def from_junit(path):
     return skipped
 
 
-def from_gtest_output(path):
-    with open(path, encoding="utf-8", errors="replace") as output:
-        return sorted(gtest_reasons(output.read()).items())
+def from_gtest_xml(root):
+    skipped = []
+    for case in root.iter("testcase"):
+        name = f"{case.get('classname')}.{case.get('name')}"
+        marker = case.find("skipped")
+        if case.get("status") == "notrun":
+            skipped.append((name, "disabled"))
+        elif marker is not None:
+            # "file:line", then the message.
+            message = (marker.get("message") or "").partition("\n")[2]
+            skipped.append((name, " ".join(message.split()) or "(no reason given)"))
+    return skipped
 
 
 def main():
     if len(sys.argv) != 2:
-        sys.exit(f"usage: {sys.argv[0]} CTEST_JUNIT.xml|GTEST_OUTPUT")
+        sys.exit(f"usage: {sys.argv[0]} CTEST_JUNIT.xml|GTEST_REPORT.xml")
     path = sys.argv[1]
     if not os.path.exists(path):
         sys.exit(f"skipped tests: no test report at {path}")
-    skipped = from_junit(path) if path.endswith(".xml") else from_gtest_output(path)
+    root = ElementTree.parse(path).getroot()
+    # ctest's report is one <testsuite>; GoogleTest's holds one per test suite.
+    skipped = from_gtest_xml(root) if root.tag == "testsuites" else from_junit(root)
     for name, reason in skipped:
         print(f"skipped: {name}: {reason}")
     if skipped:
-        print(f"{len(skipped)} test(s) skipped; a skipped test fails the run", file=sys.stderr)
+        print(f"{len(skipped)} test(s) skipped or disabled; either fails the run", file=sys.stderr)
         sys.exit(1)
 
 

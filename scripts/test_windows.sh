@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows core and its test suites with MinGW-w64 and runs them under Wine, in a fresh
 # Wine prefix inside the build folder. A helper links Wine COM ports to pseudo-terminals for the
-# serial port and sensor thread suites. One line per suite with its count; any failure or
-# skipped test fails the run.
+# serial port and sensor thread suites. One line per suite with its count; any failure, skipped
+# or disabled test fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +16,7 @@ export WINEPREFIX=$PWD/$build/wineprefix
 export WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 requests=$PWD/$build/com-requests
-rm -rf "$WINEPREFIX" "$requests"
+rm -rf "$WINEPREFIX" "$requests" "$build/results"
 mkdir -p "$WINEPREFIX" "$requests" "$build/results"
 
 helper=
@@ -35,13 +35,15 @@ helper=$!
 # The same folder as Wine's Z: drive names it.
 export TREADGRID_WINE_COM_PORTS="Z:${requests//\//\\}"
 
-# The suites run side by side; each one's output is kept and summed up in order.
+# The suites run side by side; each one's output is kept and summed up in order. GoogleTest's
+# XML report names the disabled tests, which its plain output only counts.
 suites=("$build"/*_tests.exe)
 runs=()
 for suite in "${suites[@]}"; do
   name=$(basename "$suite" .exe)
   # Wine's console ends lines with a carriage return.
-  ( cd "$build" && "$wine" "$name.exe" 2>&1 | tr -d '\r' >"results/$name.txt" ) &
+  ( cd "$build" && "$wine" "$name.exe" --gtest_output="xml:results/$name.xml" 2>&1 |
+      tr -d '\r' >"results/$name.txt" ) &
   runs+=($!)
 done
 
@@ -51,12 +53,13 @@ for index in "${!suites[@]}"; do
   output=$build/results/$name.txt
   if ! wait "${runs[$index]}"; then status=1; fi
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' "$output")
-  skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p' "$output")
-  if [ -n "$skipped" ] || grep -q '^\[  FAILED  \]' "$output" || [ -z "$passed" ]; then
+  # Each skipped or disabled test with its reason; none gives no output.
+  if skips=$(python3 scripts/skipped_tests.py "$build/results/$name.xml" 2>&1); then skips=; fi
+  if [ -n "$skips" ] || grep -q '^\[  FAILED  \]' "$output" || [ -z "$passed" ]; then
     status=1
-    echo "windows $name: FAILED (${passed:-0} passed, ${skipped:-0} skipped; all output in $output)"
+    echo "windows $name: FAILED (${passed:-0} passed; all output in $output)"
     grep -E '^\[  FAILED  \]|Failure$' "$output" | head -40 || true
-    python3 scripts/skipped_tests.py "$output" || true
+    if [ -n "$skips" ]; then echo "$skips"; fi
   else
     echo "windows $name: ${passed} tests passed"
   fi

@@ -45,24 +45,22 @@ bool replace_contents(const fs::path& target, const std::string& bytes) {
         }
     }
 
-    const auto discard = [&] {
-        fs::remove(temporary, error);
-        return false;
-    };
-    switch (write_file(temporary, bytes)) {
+    // The old file's permission bits, so a private file stays private.
+    const fs::file_status old = fs::status(target, error);
+    const auto permissions = fs::exists(old) ? std::optional(old.permissions()) : std::nullopt;
+    switch (write_new_file(temporary, bytes, permissions)) {
         case WriteResult::Written:
             break;
         case WriteResult::Refused:
             return write_in_place(target, bytes);
         case WriteResult::Failed:
-            return discard();
-    }
-    const fs::file_status old = fs::status(target, error);
-    if (fs::exists(old)) {
-        fs::permissions(temporary, old.permissions(), fs::perm_options::replace, error);
-        if (error) return discard();
+            return false;
     }
 
+    const auto discard = [&] {
+        fs::remove(temporary, error);
+        return false;
+    };
     switch (replace_file(temporary, target)) {
         case ReplaceResult::Replaced:
             return true;

@@ -3,6 +3,7 @@
 // its old or its new content, never a mix of both.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 enum class WriteResult {
@@ -17,6 +18,12 @@ enum class WriteResult {
 // Creates or truncates the file and writes the bytes; a failed write shows at the latest when
 // the file is closed.
 WriteResult write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates a file that is not there yet, not even as a link, and writes the bytes; on POSIX it
+// gets the permission bits given. A name already taken is Refused and left as it is; a failed
+// write removes the file it created.
+WriteResult write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                           std::optional<std::filesystem::perms> permissions);
 
 enum class ReplaceResult {
     Replaced,

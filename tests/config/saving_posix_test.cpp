@@ -1,13 +1,17 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/saving.hpp"
 #include "platform/file_open_posix.hpp"
+#include "support/forked_child.hpp"
 #include "support/unprivileged_user.hpp"
 
 namespace fs = std::filesystem;
@@ -36,6 +40,37 @@ class NewFilesFail {
     }
 
     static inline int error_ = 0;
+    OpenFunction saved_ = open_for_writing;
+};
+
+// While it lives, each open of a temporary file runs a step just before or just after it, as
+// another program that got there first or at once would.
+class AroundTemporaryOpen {
+  public:
+    AroundTemporaryOpen(std::function<void(const char*)> before,
+                        std::function<void(const char*)> after) {
+        before_ = std::move(before);
+        after_ = std::move(after);
+        open_for_writing = open_with_steps;
+    }
+    AroundTemporaryOpen(const AroundTemporaryOpen&) = delete;
+    AroundTemporaryOpen& operator=(const AroundTemporaryOpen&) = delete;
+    ~AroundTemporaryOpen() {
+        open_for_writing = saved_;
+        before_ = after_ = nullptr;
+    }
+
+  private:
+    static int open_with_steps(const char* path, int flags, mode_t mode) {
+        const bool temporary = fs::path(path).extension() == ".tmp";
+        if (temporary && before_) before_(path);
+        const int fd = ::open(path, flags, mode);
+        if (temporary && fd >= 0 && after_) after_(path);
+        return fd;
+    }
+
+    static inline std::function<void(const char*)> before_;
+    static inline std::function<void(const char*)> after_;
     OpenFunction saved_ = open_for_writing;
 };
 
@@ -162,4 +197,107 @@ TEST_F(Saving, SaveKeepsThePermissionBits) {
     struct stat info {};
     ASSERT_EQ(::stat(settings.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A link at the temporary name is someone else's, whether it was there before the save or came
+// between the save's look at the name and its open: the settings file is written in place, and
+// neither the link nor the file it points to is touched.
+TEST_F(Saving, LinkAtTheTemporaryNameIsNeverWrittenThroughNorRemoved) {
+    struct Case {
+        const char* name;
+        bool dangling;    // the link points to no file
+        bool at_the_open; // planted as the save opens the name, not before the save
+    };
+    const Case cases[] = {
+        {"to a file, planted before", false, false},
+        {"to a file, planted at the open", false, true},
+        {"dangling, planted before", true, false},
+        {"dangling, planted at the open", true, true},
+    };
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path pointed_to = elsewhere / "other.json";
+    const fs::path link = folder / "treadgrid_config.json.tmp";
+    const std::string new_content = RECORD.serialize().value();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& path : {settings, link, pointed_to}) fs::remove(path);
+        write(settings, OLD_CONTENT);
+        if (!c.dangling) write(pointed_to, "someone else's");
+        const auto plant = [&](const char*) { fs::create_symlink(pointed_to, link); };
+        bool saved = false;
+        if (c.at_the_open) {
+            const AroundTemporaryOpen planting(plant, nullptr);
+            saved = RECORD.auto_save(settings);
+        } else {
+            plant(nullptr);
+            saved = RECORD.auto_save(settings);
+        }
+
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(settings)));
+        EXPECT_EQ(read(settings), new_content);
+        std::error_code error;
+        EXPECT_EQ(fs::read_symlink(link, error), pointed_to) << "the link is gone";
+        if (c.dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(pointed_to)));
+        } else {
+            EXPECT_EQ(read(pointed_to), "someone else's");
+        }
+    }
+}
+
+// Only a program that may rename files in the settings folder can put a link in place of the
+// temporary file once the save made it; the permission bits go to the file the save made all
+// the same, never to the file the link points to.
+TEST_F(Saving, PermissionCopyNeverFollowsALinkPutInPlaceOfTheTemporaryFile) {
+    write(settings, OLD_CONTENT);
+    ASSERT_EQ(::chmod(settings.c_str(), 0644), 0);
+    const fs::path pointed_to = folder / "other.json";
+    write(pointed_to, "someone else's");
+    ASSERT_EQ(::chmod(pointed_to.c_str(), 0600), 0);
+    const auto swap = [&](const char* path) {
+        fs::rename(path, folder / "moved.tmp");
+        fs::create_symlink(pointed_to, path);
+    };
+    {
+        const AroundTemporaryOpen swapping(nullptr, swap);
+        RECORD.auto_save(settings);
+    }
+
+    struct stat info {};
+    ASSERT_EQ(::stat(pointed_to.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(read(pointed_to), "someone else's");
+    ASSERT_EQ(::stat((folder / "moved.tmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// A full disk fails the write, not the open: a file size limit does the same on any disk. The old
+// file is kept whole and the cut temporary file goes.
+TEST_F(Saving, FailedWriteOfTheTemporaryFileKeepsTheOldFileAndLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        rlim_t limit;
+    };
+    const std::string new_content = RECORD.serialize().value();
+    const Case cases[] = {
+        {"no byte fits", 0},
+        {"some bytes fit", new_content.size() / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(settings, OLD_CONTENT);
+        const std::string saved = in_forked_child([&] {
+            // Past the limit a write fails with EFBIG, unless the signal ends the process first.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("child: no limit");
+            return std::string(RECORD.auto_save(settings) ? "saved" : "not saved");
+        });
+
+        EXPECT_EQ(saved, "not saved");
+        EXPECT_EQ(read(settings), OLD_CONTENT);
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"treadgrid_config.json"});
+    }
 }

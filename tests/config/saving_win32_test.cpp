@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,4 +101,15 @@ TEST_F(Saving, ReplaceResultTellsAHeldTargetFromOtherFailures) {
     EXPECT_EQ(replace_file(folder / "missing.json", settings), ReplaceResult::Failed);
     EXPECT_EQ(replace_file(source, settings), ReplaceResult::Replaced);
     EXPECT_EQ(read(settings), "new");
+}
+
+// The temporary file is made only where nothing holds its name: what is there is someone else's.
+TEST_F(Saving, NewFileIsRefusedWhereTheNameIsTakenAndWhatHoldsItStays) {
+    write(settings, OLD_CONTENT);
+    EXPECT_EQ(write_new_file(settings, "new", std::nullopt), WriteResult::Refused);
+    EXPECT_EQ(read(settings), OLD_CONTENT);
+
+    const fs::path fresh = folder / "fresh.json";
+    EXPECT_EQ(write_new_file(fresh, "new", std::nullopt), WriteResult::Written);
+    EXPECT_EQ(read(fresh), "new");
 }
