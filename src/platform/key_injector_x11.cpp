@@ -29,7 +29,7 @@ constexpr std::chrono::seconds SCRATCH_LINGER{1};
 // Between binding a keycode at the step and pressing it. A browser applies a keymap change some
 // time after the server announced it, and until then reads the key with its old meaning or not
 // at all (bench/binding_settle.py measures the smallest wait that gives every key, under load).
-constexpr std::chrono::microseconds BINDING_SETTLE{3000};
+constexpr std::chrono::microseconds BINDING_SETTLE{5000};
 
 // Empty keycodes of the usual layouts that toolkits still name as keys of their own (SDL: the
 // Ro, Yen and F19 keys), so that a game reading key events, not text, sees a step on them.
@@ -54,9 +54,18 @@ bool first_levels_have(const std::vector<KeySym>& syms, KeySym keysym) {
     return (!syms.empty() && syms[0] == keysym) || (syms.size() > 1 && syms[1] == keysym);
 }
 
+// An empty keycode that SDL reports as its mode-switch key, a modifier: a game would see a
+// modifier go down, not the character.
+constexpr std::array<unsigned, 1> KEYCODES_TOOLKITS_TAKE_FOR_MODIFIERS = {93};
+
 // The empty keycodes in the order they are lent: those toolkits name first.
 std::vector<unsigned> scratch_keycodes(XkbDescPtr layout) {
     std::vector<unsigned> keycodes = unused_keycodes(layout);
+    std::erase_if(keycodes, [](unsigned keycode) {
+        return std::find(KEYCODES_TOOLKITS_TAKE_FOR_MODIFIERS.begin(),
+                         KEYCODES_TOOLKITS_TAKE_FOR_MODIFIERS.end(),
+                         keycode) != KEYCODES_TOOLKITS_TAKE_FOR_MODIFIERS.end();
+    });
     std::stable_partition(keycodes.begin(), keycodes.end(), [](unsigned keycode) {
         return std::find(KEYCODES_TOOLKITS_NAME.begin(), KEYCODES_TOOLKITS_NAME.end(), keycode) !=
                KEYCODES_TOOLKITS_NAME.end();

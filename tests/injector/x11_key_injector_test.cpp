@@ -328,7 +328,9 @@ TEST_F(UnderRussianAlone, TheLatinLettersInQuickSuccessionAllArrive) {
             for (const RecordedKey& key : events) used.insert(key.keycode);
         }
     }
-    EXPECT_EQ(used.size(), empty.size()) << "every empty keycode is lent";
+    // SDL takes keycode 93 for its mode-switch key, a modifier.
+    EXPECT_FALSE(used.contains(93));
+    EXPECT_EQ(used.size(), empty.size() - 1) << "every other empty keycode is lent";
     for (unsigned keycode : empty) {
         EXPECT_TRUE(recorder_->keysyms_of(keycode).empty()) << "keycode " << keycode;
     }
