@@ -324,24 +324,27 @@ TEST_F(RealProgramsUsersLayoutSwitch, IsKeptAcrossSteps) {
     EXPECT_EQ(keyboard.locked_group(), RUSSIAN) << "after exit";
 }
 
+// Letters and a sign that neither the Russian nor the Greek layout has: enough first presses
+// that one late keymap change among them shows.
+const std::u32string LACKING_FIRST_PRESSES = U"asdfghjk\u00A7";
+
 class RealProgramsLackingCharacters : public ProgramAndField {
   protected:
-    RealProgramsLackingCharacters() { prepare("ru", std::nullopt, U"a\u00A7"); }
+    RealProgramsLackingCharacters() { prepare("ru", std::nullopt, LACKING_FIRST_PRESSES); }
 };
 
 // The first press of each character, at once after start-up and at once after the desktop
 // switched to another layout that lacks them too, arrives in a browser.
 TEST_F(RealProgramsLackingCharacters, ArriveAtTheirFirstPressAfterStartAndAfterALayoutChange) {
-    ASSERT_EQ(utf8(missing_from(keyboard.keymap(), U"a\u00A7")), utf8(U"a\u00A7"));
+    const std::u32string& keys = LACKING_FIRST_PRESSES;
+    ASSERT_EQ(utf8(missing_from(keyboard.keymap(), keys)), utf8(keys));
     open_field(TextFieldKind::Chromium);
-    step(0);
-    step(1);
+    for (std::size_t i = 0; i < keys.size(); ++i) step(i);
     xvfb.set_keyboard_layout("gr");
-    ASSERT_EQ(utf8(missing_from(keyboard.keymap(), U"a\u00A7")), utf8(U"a\u00A7"))
+    ASSERT_EQ(utf8(missing_from(keyboard.keymap(), keys)), utf8(keys))
         << "the second layout must lack them too";
-    step(0);
-    step(1);
-    expect_field_holds(U"a\u00A7a\u00A7");
+    for (std::size_t i = 0; i < keys.size(); ++i) step(i);
+    expect_field_holds(keys + keys);
 }
 
 class RealProgramsRussianAlone : public ProgramAndField {

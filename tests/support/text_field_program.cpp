@@ -1,5 +1,6 @@
 #include "support/text_field_program.hpp"
 
+#include <X11/keysym.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -118,6 +119,30 @@ TextFieldProgram::TextFieldProgram(TextFieldKind kind, const std::string& displa
         },
         START_TIMEOUT);
     if (!ready) throw std::runtime_error(name_of(kind) + ": the field never had the focus\n" + log());
+    if (kind == TextFieldKind::Chromium) wait_for_a_key_round_trip(probe);
+}
+
+// The browser's page reports the focus before its keys reach the page: a first key typed then
+// was lost. A Shift typed by the test, which adds no text, shows when they do.
+void TextFieldProgram::wait_for_a_key_round_trip(XWindowProbe& probe) const {
+    const auto seen = [&] {
+        for (const std::string& line : lines()) {
+            if (line.starts_with("keydown ShiftLeft")) return true;
+        }
+        return false;
+    };
+    const bool arrived = wait_until(
+        [&] {
+            probe.type_key(XK_Shift_L);
+            const auto until = std::chrono::steady_clock::now() + 500ms;
+            while (std::chrono::steady_clock::now() < until) {
+                if (seen()) return true;
+                std::this_thread::sleep_for(20ms);
+            }
+            return false;
+        },
+        START_TIMEOUT);
+    if (!arrived) throw std::runtime_error(name_of(kind_) + ": no key reached the field\n" + log());
 }
 
 TextFieldProgram::~TextFieldProgram() {

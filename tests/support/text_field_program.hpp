@@ -51,6 +51,7 @@ class TextFieldProgram {
 
   private:
     std::vector<std::string> lines() const;
+    void wait_for_a_key_round_trip(XWindowProbe& probe) const;
 
     TextFieldKind kind_;
     TemporaryDirectory folder_;
