@@ -46,6 +46,9 @@ packages=(
   xvfb x11-xkb-utils imagemagick
   # system-look tests: a private session bus
   dbus-daemon
+  # the tests of keys arriving in real programs: a browser, Qt 5, Qt 6 and GTK 3 text fields
+  # (tests/tools/text_field*), run with the system's /usr/bin/python3
+  chromium python3-pyqt5 python3-pyqt6 python3-gi gir1.2-gtk-3.0
   # the test runs' report of skipped tests; the COM-port helper of the Windows tests; the
   # end-to-end benchmark and its plot
   python3 python3-matplotlib
