@@ -79,7 +79,9 @@ int ServerKeyboard::keymap_changes() {
         XNextEvent(display_, &event);
         if (event.type != xkb_event_base_) continue;
         const auto& any = reinterpret_cast<const XkbEvent&>(event).any;
-        if (any.xkb_type == XkbMapNotify || any.xkb_type == XkbNewKeyboardNotify) ++changes_;
+        // A new keyboard also comes when the first injected key switches the core keyboard to
+        // the XTEST device's copy of the same keymap; only a map notification changes keys.
+        if (any.xkb_type == XkbMapNotify) ++changes_;
     }
     return changes_;
 }
