@@ -139,7 +139,9 @@ class X11KeyInjector final : public KeyInjector {
     bool press(char32_t character) override {
         XErrorTrap trap(display());
         if (auto held = held_.find(character); held != held_.end()) {
-            // The key repeat presses a held key again.
+            // The key repeat presses a held key again. The server drops a press of a key that is
+            // down and repeats the key itself, unless it was told not to: then the repeat is ours.
+            if (held->second.repeats_here) send(held->second.key, false);
             send(held->second.key, true);
             return true;
         }
@@ -155,8 +157,11 @@ class X11KeyInjector final : public KeyInjector {
             if (!key) return false;
             scratch = true;
         }
+        // The server repeats a held key in the group active then, which would type the other
+        // group's character: such a key is repeated here, in its own group.
+        const bool repeats_here = key->group != group_ && stop_server_repeat(key->keycode);
         send(*key, true);
-        held_[character] = Held{*key, scratch};
+        held_[character] = Held{*key, scratch, repeats_here};
         return true;
     }
 
@@ -171,6 +176,7 @@ class X11KeyInjector final : public KeyInjector {
         });
         // Another held character on the same key keeps it down.
         if (!shared) send(released.key, false);
+        if (!shared && released.repeats_here) restore_server_repeat(released.key.keycode);
         if (released.scratch) give_back(released.key.keycode);
         return true;
     }
@@ -218,6 +224,8 @@ class X11KeyInjector final : public KeyInjector {
     struct Held {
         LayoutKey key;
         bool scratch;
+        // The server's own repeat of the key is off while it is held.
+        bool repeats_here = false;
     };
 
     static DisplayConnection open_display() {
@@ -324,6 +332,27 @@ class X11KeyInjector final : public KeyInjector {
         }
         unused_modifier_ = unused_modifier(layout_.get());
         return true;
+    }
+
+    // True when the server would have repeated the key and now does not.
+    bool stop_server_repeat(KeyCode keycode) {
+        XKeyboardState state{};
+        XGetKeyboardControl(display(), &state);
+        const bool repeats = state.global_auto_repeat == AutoRepeatModeOn &&
+                             (state.auto_repeats[keycode / 8] & (1 << (keycode % 8))) != 0;
+        if (!repeats) return false;
+        set_server_repeat(keycode, AutoRepeatModeOff);
+        return true;
+    }
+
+    void restore_server_repeat(KeyCode keycode) { set_server_repeat(keycode, AutoRepeatModeOn); }
+
+    void set_server_repeat(KeyCode keycode, int mode) {
+        XKeyboardControl control{};
+        control.key = keycode;
+        control.auto_repeat_mode = mode;
+        XChangeKeyboardControl(display(), KBKey | KBAutoRepeatMode, &control);
+        XFlush(display());
     }
 
     void bind(unsigned keycode, std::uint32_t keysym) {

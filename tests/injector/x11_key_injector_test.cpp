@@ -60,8 +60,9 @@ std::string describe(char32_t character) {
 // run) does not add repeats the server makes on its own.
 class InjectorUnderXvfb : public ::testing::Test {
   protected:
-    explicit InjectorUnderXvfb(const std::string& layout = "")
-        : server_({"-r"}), display_(server_.display_name()) {
+    explicit InjectorUnderXvfb(const std::string& layout = "",
+                               const std::vector<std::string>& server_args = {"-r"})
+        : server_(server_args), display_(server_.display_name()) {
         if (!layout.empty()) server_.set_keyboard_layout(layout);
         recorder_ = std::make_unique<XKeyRecorder>(server_.display_name());
     }
@@ -397,6 +398,47 @@ TEST_F(RussianGroupActive, TheUsersOwnSwitchBetweenStepsIsKept) {
     EXPECT_EQ(locked_group(server_.display_name()), 0);
     expect_typed(type(*injector, U'b'), U'b');
     EXPECT_EQ(locked_group(server_.display_name()), 0);
+}
+
+// A desktop that repeats held keys (after 300 ms, four times a second), typing Russian.
+class RepeatingRussianDesktop : public InjectorUnderXvfb {
+  protected:
+    RepeatingRussianDesktop()
+        : InjectorUnderXvfb("us,ru", {"-ardelay", "300", "-arinterval", "250"}) {
+        lock_group(server_.display_name(), 1);
+    }
+
+    bool server_repeats(unsigned keycode) {
+        DisplayConnection desktop(XOpenDisplay(server_.display_name().c_str()));
+        XKeyboardState state{};
+        XGetKeyboardControl(desktop.get(), &state);
+        return (state.auto_repeats[keycode / 8] & (1 << (keycode % 8))) != 0;
+    }
+};
+
+// The server would repeat the held key in the Russian group: a held step typed "aфффф".
+TEST_F(RepeatingRussianDesktop, AHeldLetterOfTheOtherGroupRepeatsAsItself) {
+    auto injector = create_key_injector();
+    ASSERT_TRUE(injector->press(U'a'));
+    // The key repeat of the program's own: a press every 100 ms once held for half a second.
+    std::this_thread::sleep_for(500ms);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        ASSERT_TRUE(injector->press(U'a'));
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(injector->release(U'a'));
+    const auto events = recorder_->collect_until_quiet(QUIET);
+    ASSERT_FALSE(events.empty());
+    std::size_t presses = 0;
+    for (const RecordedKey& key : events) {
+        EXPECT_EQ(key.keysym, static_cast<unsigned long>('a'));
+        EXPECT_EQ(group_of(key), 0);
+        if (key.pressed) ++presses;
+    }
+    EXPECT_EQ(presses, 4u) << "the first press and three repeats";
+    EXPECT_FALSE(events.back().pressed);
+    EXPECT_TRUE(server_repeats(events.front().keycode)) << "the server repeats the key again";
+    EXPECT_TRUE(recorder_->keys_down().empty());
 }
 
 class UnderRussianLayout : public InjectorUnderXvfb {
