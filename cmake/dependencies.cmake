@@ -6,7 +6,7 @@ pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
 set(TREADGRID_CORE_LIBS nlohmann_json::nlohmann_json PkgConfig::LIBUSB)
 
 if(UNIX AND NOT APPLE)
-  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst xkbcommon)
   pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
   list(APPEND TREADGRID_CORE_LIBS PkgConfig::X11 PkgConfig::SYSTEMD)
 endif()

@@ -37,7 +37,7 @@ packages=(
   wine64
   # libraries the program builds against
   nlohmann-json3-dev libusb-1.0-0-dev
-  libx11-dev libxtst-dev libsystemd-dev
+  libx11-dev libxtst-dev libxkbcommon-dev libsystemd-dev
   libimgui-dev libsdl2-dev libgl-dev libstb-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
   # run time: the browser start of the playground button

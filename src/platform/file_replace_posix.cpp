@@ -50,8 +50,8 @@ WriteResult write_file(const std::filesystem::path& path, std::string_view bytes
 WriteResult write_new_file(const std::filesystem::path& path, std::string_view bytes,
                            std::optional<std::filesystem::perms> permissions) {
     // Whatever holds the name, a link planted there included, belongs to someone else.
-    const int fd = open_for_writing(
-        path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        open_for_writing(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         return errno == EEXIST || errno == ELOOP ? WriteResult::Refused : open_error(errno);
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -141,7 +142,8 @@ class X11KeyInjector final : public KeyInjector {
         if (auto held = held_.find(character); held != held_.end()) {
             // The key repeat presses a held key again. The server drops a press of a key that is
             // down and repeats the key itself, unless it was told not to: then the repeat is ours.
-            if (held->second.repeats_here) send(held->second.key, false);
+            take_layout_changes();
+            if (repeat_off_.contains(held->second.key.keycode)) send(held->second.key, false);
             send(held->second.key, true);
             return true;
         }
@@ -159,9 +161,9 @@ class X11KeyInjector final : public KeyInjector {
         }
         // The server repeats a held key in the group active then, which would type the other
         // group's character: such a key is repeated here, in its own group.
-        const bool repeats_here = key->group != group_ && stop_server_repeat(key->keycode);
+        if (key->group != group_) stop_server_repeat(key->keycode);
         send(*key, true);
-        held_[character] = Held{*key, scratch, repeats_here};
+        held_[character] = Held{*key, scratch};
         return true;
     }
 
@@ -169,14 +171,17 @@ class X11KeyInjector final : public KeyInjector {
         const auto held = held_.find(character);
         if (held == held_.end()) return true;
         XErrorTrap trap(display());
+        take_layout_changes();
         const Held released = held->second;
         held_.erase(held);
         const bool shared = std::any_of(held_.begin(), held_.end(), [&](const auto& other) {
             return other.second.key.keycode == released.key.keycode;
         });
         // Another held character on the same key keeps it down.
-        if (!shared) send(released.key, false);
-        if (!shared && released.repeats_here) restore_server_repeat(released.key.keycode);
+        if (!shared) {
+            send(released.key, false);
+            restore_server_repeat(released.key.keycode);
+        }
         if (released.scratch) give_back(released.key.keycode);
         return true;
     }
@@ -187,6 +192,11 @@ class X11KeyInjector final : public KeyInjector {
 
     void keep_ready(const std::vector<char32_t>& characters) override {
         XErrorTrap trap(display());
+        if (watch_ && watch_->changes() != watched_changes_) {
+            // The watch saw a change this connection may not have received yet.
+            watched_changes_ = watch_->changes();
+            XSync(display(), False);
+        }
         take_layout_changes();
         if (stale_ && !refresh_layout()) return;
         if (characters == ready_for_ && group_ == ready_group_ &&
@@ -217,15 +227,14 @@ class X11KeyInjector final : public KeyInjector {
             }
         }
         if (bound) after_binding();
-        ready_generation_ = generation_;
+        // Short of keycodes (all down at steps): tried again at the next call.
+        ready_generation_ = pool_.keeps_all(wanted) ? generation_ : generation_ - 1;
     }
 
   private:
     struct Held {
         LayoutKey key;
         bool scratch;
-        // The server's own repeat of the key is off while it is held.
-        bool repeats_here = false;
     };
 
     static DisplayConnection open_display() {
@@ -272,15 +281,28 @@ class X11KeyInjector final : public KeyInjector {
         const ModifierKeys& modifiers = modifier_keys(key.group);
         const bool shift = (key.modifiers & ShiftMask) != 0;
         const bool level_three = (key.modifiers & modifiers.level_three_mask) != 0;
-        const bool other_group = key.group != group_;
-        if (other_group) XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(key.group));
+        bool other_group = key.group != group_;
+        int restored = locked_group_;
+        int lock = key.group;
+        if (other_group) {
+            // What the desktop has locked right now, not at the last event read: the user's own
+            // switch a moment ago is what must come back.
+            XkbStateRec state{};
+            if (XkbGetState(display(), XkbUseCoreKbd, &state) == Success) {
+                restored = state.locked_group;
+                other_group = key.group != state.group;
+                // A group the user holds or latched adds to the locked one.
+                const int offset = state.group - state.locked_group;
+                lock = ((key.group - offset) % group_count_ + group_count_) % group_count_;
+            }
+        }
+        if (other_group) XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(lock));
         if (shift) fake(modifiers.shift, true);
         if (level_three) fake(modifiers.level_three, true);
         fake(key.keycode, down);
         if (level_three) fake(modifiers.level_three, false);
         if (shift) fake(modifiers.shift, false);
-        if (other_group)
-            XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(locked_group_));
+        if (other_group) XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(restored));
         // Waits until the server has taken the key, so that the frame drawn next (a large
         // image on another connection) cannot get ahead of it.
         XSync(display(), False);
@@ -334,30 +356,38 @@ class X11KeyInjector final : public KeyInjector {
         return true;
     }
 
-    // True when the server would have repeated the key and now does not.
-    bool stop_server_repeat(KeyCode keycode) {
+    // Turns the server's repeat of the key off while it is held, where the server would repeat
+    // it: its repeat presses then come from here. Per keycode, as two held characters may share
+    // one key.
+    void stop_server_repeat(KeyCode keycode) {
+        if (repeat_off_.contains(keycode)) return;
         XKeyboardState state{};
         XGetKeyboardControl(display(), &state);
         const bool repeats = state.global_auto_repeat == AutoRepeatModeOn &&
                              (state.auto_repeats[keycode / 8] & (1 << (keycode % 8))) != 0;
-        if (!repeats) return false;
+        if (!repeats) return;
         set_server_repeat(keycode, AutoRepeatModeOff);
-        return true;
+        repeat_off_.insert(keycode);
     }
 
-    void restore_server_repeat(KeyCode keycode) { set_server_repeat(keycode, AutoRepeatModeOn); }
+    void restore_server_repeat(KeyCode keycode) {
+        if (repeat_off_.erase(keycode) == 0) return;
+        set_server_repeat(keycode, AutoRepeatModeOn);
+        XSync(display(), False);
+    }
 
     void set_server_repeat(KeyCode keycode, int mode) {
+        if (!keycode_in_range(layout_.get(), keycode)) return;
         XKeyboardControl control{};
         control.key = keycode;
         control.auto_repeat_mode = mode;
         XChangeKeyboardControl(display(), KBKey | KBAutoRepeatMode, &control);
-        XFlush(display());
     }
 
     void bind(unsigned keycode, std::uint32_t keysym) {
         KeySym syms[] = {keysym};
         XChangeKeyboardMapping(display(), static_cast<int>(keycode), 1, syms, 1);
+        bound_at_[keycode] = std::chrono::steady_clock::now();
     }
 
     void after_binding() {
@@ -388,7 +418,10 @@ class X11KeyInjector final : public KeyInjector {
         if (lease->needs_binding) {
             bind(lease->keycode, wanted);
             after_binding();
-            std::this_thread::sleep_for(BINDING_SETTLE);
+        }
+        // Bound ahead a moment ago (a layout change just before the step) counts as at the step.
+        if (const auto bound = bound_at_.find(lease->keycode); bound != bound_at_.end()) {
+            std::this_thread::sleep_until(bound->second + BINDING_SETTLE);
         }
         auto key = find_on_key(layout_.get(), static_cast<KeyCode>(lease->keycode), keysym, group_,
                                modifier_keys(group_).available());
@@ -439,6 +472,9 @@ class X11KeyInjector final : public KeyInjector {
     unsigned unused_modifier_ = 0;
     ScratchKeycodePool pool_;
     std::map<char32_t, Held> held_;
+    std::set<KeyCode> repeat_off_;
+    std::map<unsigned, std::chrono::steady_clock::time_point> bound_at_;
+    unsigned watched_changes_ = 0;
     // What keep_ready last made ready, and for which group and layout.
     std::vector<char32_t> ready_for_;
     int ready_group_ = -1;

@@ -1,6 +1,7 @@
 #include "platform/keyboard_layout_x11.hpp"
 
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <bit>
@@ -40,6 +41,15 @@ std::optional<unsigned> modifiers_for_level(XkbKeyTypePtr type, int level, unsig
         }
     }
     return fewest;
+}
+
+// Layouts name most characters beyond Latin-1 by their old keysyms (Cyrillic_ef, EuroSign), not
+// by the Unicode keysym of the character.
+bool types_keysym(KeySym on_key, KeySym wanted) {
+    if (on_key == wanted) return true;
+    constexpr KeySym FIRST_UNICODE_KEYSYM = 0x01000100;
+    return wanted >= FIRST_UNICODE_KEYSYM && on_key != NoSymbol &&
+           xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(on_key)) == wanted - 0x01000000;
 }
 
 bool excluded(const std::vector<unsigned>& keycodes, unsigned keycode) {
@@ -88,7 +98,7 @@ std::optional<LayoutKey> find_on_key(XkbDescPtr xkb, KeyCode keycode, KeySym key
     const int width = XkbKeyGroupWidth(xkb, keycode, key_group);
     std::optional<LayoutKey> best;
     for (int level = 0; level < width && level < type->num_levels; ++level) {
-        if (XkbKeySymEntry(xkb, keycode, level, key_group) != keysym) continue;
+        if (!types_keysym(XkbKeySymEntry(xkb, keycode, level, key_group), keysym)) continue;
         const auto modifiers = modifiers_for_level(type, level, available_modifiers);
         if (!modifiers) continue;
         if (!best || std::popcount(*modifiers) < std::popcount(best->modifiers)) {

@@ -47,7 +47,8 @@ int group_count(XkbDescPtr layout);
 bool keycode_in_range(XkbDescPtr layout, unsigned keycode);
 
 // The keysym on this key at a level of the group that the available modifiers reach; the level
-// that needs the fewest modifiers wins. None for a keycode outside the layout's range.
+// that needs the fewest modifiers wins. A Unicode keysym also matches the layout's own keysym of
+// its character. None for a keycode outside the layout's range.
 std::optional<LayoutKey> find_on_key(XkbDescPtr layout, KeyCode keycode, KeySym keysym, int group,
                                      unsigned available_modifiers);
 

@@ -59,6 +59,9 @@ void KeyboardWatch::run() {
             XNextEvent(display, &event);
             changed = true;
         }
-        if (changed) on_change_();
+        if (changed) {
+            ++changes_;
+            on_change_();
+        }
     }
 }

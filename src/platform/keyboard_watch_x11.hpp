@@ -3,6 +3,7 @@
 // ahead follow the change at once, while the user-interface thread sleeps, not at the next step.
 // A thread of its own waits on an X connection of its own.
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -17,6 +18,10 @@ class KeyboardWatch {
     KeyboardWatch(const KeyboardWatch&) = delete;
     KeyboardWatch& operator=(const KeyboardWatch&) = delete;
 
+    // Counts the changes seen so far, from any thread: a reader whose own connection has not yet
+    // received a change this one has seen knows to wait for it.
+    unsigned changes() const { return changes_.load(); }
+
   private:
     void run();
 
@@ -24,5 +29,6 @@ class KeyboardWatch {
     std::function<void()> on_change_;
     int stop_read_ = -1;
     int stop_write_ = -1;
+    std::atomic<unsigned> changes_{0};
     std::thread thread_;
 };

@@ -64,12 +64,8 @@ std::optional<ScratchKeycodePool::Lease> ScratchKeycodePool::acquire(
 
 std::vector<ScratchKeycodePool::Lease> ScratchKeycodePool::keep(
     const std::vector<std::uint32_t>& keysyms, const std::vector<unsigned>& busy) {
-    std::size_t limit = keysyms.size();
-    if (limit > slots_.size()) {
-        limit = slots_.size() - std::min(KEYCODES_FOR_STEPS, slots_.size() / 2);
-    }
-    const std::vector<std::uint32_t> wanted(keysyms.begin(),
-                                            keysyms.begin() + static_cast<std::ptrdiff_t>(limit));
+    const std::vector<std::uint32_t> wanted(
+        keysyms.begin(), keysyms.begin() + static_cast<std::ptrdiff_t>(keep_limit(keysyms.size())));
     for (Slot& slot : slots_) {
         slot.kept = slot.keysym != 0 &&
                     std::find(wanted.begin(), wanted.end(), slot.keysym) != wanted.end();
@@ -84,6 +80,21 @@ std::vector<ScratchKeycodePool::Lease> ScratchKeycodePool::keep(
         chosen->kept = true;
     }
     return leases;
+}
+
+bool ScratchKeycodePool::keeps_all(const std::vector<std::uint32_t>& keysyms) const {
+    const std::size_t limit = keep_limit(keysyms.size());
+    for (std::size_t i = 0; i < limit; ++i) {
+        const bool bound = std::any_of(slots_.begin(), slots_.end(),
+                                       [&](const Slot& slot) { return slot.keysym == keysyms[i]; });
+        if (!bound) return false;
+    }
+    return true;
+}
+
+std::size_t ScratchKeycodePool::keep_limit(std::size_t keysyms) const {
+    if (keysyms <= slots_.size()) return keysyms;
+    return slots_.size() - std::min(KEYCODES_FOR_STEPS, slots_.size() / 2);
 }
 
 bool ScratchKeycodePool::release(unsigned keycode) {

@@ -41,6 +41,9 @@ class ScratchKeycodePool {
     // before and not named now may be lent again.
     std::vector<Lease> keep(const std::vector<std::uint32_t>& keysyms,
                             const std::vector<unsigned>& busy = {});
+    // Whether every keysym that keep() would keep is bound: not so while the keycodes it needs
+    // are down.
+    bool keeps_all(const std::vector<std::uint32_t>& keysyms) const;
 
     // True when the keymap changed while the key was down: what the keycode carries now is
     // unknown until the layout is read again.
@@ -82,6 +85,7 @@ class ScratchKeycodePool {
     // The free keycode released longest ago, not kept unless `kept_too`.
     Slot* free_slot(const std::vector<unsigned>& busy, bool kept_too);
     Slot* slot_carrying(std::uint32_t keysym);
+    std::size_t keep_limit(std::size_t keysyms) const;
 
     std::vector<Slot> slots_;
     std::chrono::nanoseconds linger_;

@@ -71,10 +71,14 @@ unsigned long keysym_of(char32_t c) {
 }
 
 // The characters of `keys` that no keycode of the keymap carries, on any group or level.
+// The keycodes the layout leaves empty are skipped: the program may have bound some already.
 std::u32string missing_from(const std::map<unsigned, std::vector<unsigned long>>& keymap,
-                            const std::u32string& keys) {
+                            const std::u32string& keys, const std::vector<unsigned>& empty) {
     std::set<unsigned long> present;
-    for (const auto& [keycode, syms] : keymap) present.insert(syms.begin(), syms.end());
+    for (const auto& [keycode, syms] : keymap) {
+        if (std::find(empty.begin(), empty.end(), keycode) != empty.end()) continue;
+        present.insert(syms.begin(), syms.end());
+    }
     std::u32string missing;
     for (char32_t c : keys) {
         if (!present.contains(keysym_of(c))) missing.push_back(c);
@@ -143,7 +147,13 @@ class ProgramAndField : public ProgramWithReceiver {
         keys_ = keys;
         std::ofstream(settings()) << settings_for(keys);
         keymap_before = keyboard.keymap();
+        empty_before = keyboard.empty_keycodes();
         changes_before = keyboard.keymap_changes();
+    }
+
+    // The keys a layout lacks, whatever the program bound already.
+    std::u32string lacking(const std::u32string& keys) {
+        return missing_from(keyboard.keymap(), keys, empty_before);
     }
 
     TextFieldProgram& open_field(TextFieldKind kind) {
@@ -185,6 +195,7 @@ class ProgramAndField : public ProgramWithReceiver {
 
     ServerKeyboard keyboard{xvfb.display_name()};
     std::map<unsigned, std::vector<unsigned long>> keymap_before;
+    std::vector<unsigned> empty_before;
     int changes_before = 0;
     std::optional<TextFieldProgram> field;
 
@@ -205,8 +216,7 @@ void PrintTo(const PoolCase& c, std::ostream* out) {
     if (c.group) *out << " group " << *c.group + 1;
 }
 
-class RealProgramsPoolKeys : public ProgramAndField,
-                               public testing::WithParamInterface<PoolCase> {
+class RealProgramsPoolKeys : public ProgramAndField, public testing::WithParamInterface<PoolCase> {
   protected:
     RealProgramsPoolKeys() { prepare(GetParam().layout, GetParam().group, POOL_KEYS); }
 };
@@ -337,12 +347,11 @@ class RealProgramsLackingCharacters : public ProgramAndField {
 // switched to another layout that lacks them too, arrives in a browser.
 TEST_F(RealProgramsLackingCharacters, ArriveAtTheirFirstPressAfterStartAndAfterALayoutChange) {
     const std::u32string& keys = LACKING_FIRST_PRESSES;
-    ASSERT_EQ(utf8(missing_from(keyboard.keymap(), keys)), utf8(keys));
+    ASSERT_EQ(utf8(lacking(keys)), utf8(keys));
     open_field(TextFieldKind::Chromium);
     for (std::size_t i = 0; i < keys.size(); ++i) step(i);
     xvfb.set_keyboard_layout("gr");
-    ASSERT_EQ(utf8(missing_from(keyboard.keymap(), keys)), utf8(keys))
-        << "the second layout must lack them too";
+    ASSERT_EQ(utf8(lacking(keys)), utf8(keys)) << "the second layout must lack them too";
     for (std::size_t i = 0; i < keys.size(); ++i) step(i);
     expect_field_holds(keys + keys);
 }
@@ -356,14 +365,14 @@ class RealProgramsRussianAlone : public ProgramAndField {
 // the layout leaves empty, so some must be bound at the step: each, stepped twice in turn,
 // arrives in a browser every time.
 TEST_F(RealProgramsRussianAlone, MoreLackingCharactersThanEmptyKeycodesAllArriveInChromium) {
-    const std::u32string lacking = missing_from(keyboard.keymap(), POOL_KEYS);
-    ASSERT_GT(lacking.size(), keyboard.empty_keycodes().size())
-        << "the characters must outnumber the empty keycodes: '" << utf8(lacking) << "'";
+    const std::u32string missing = lacking(POOL_KEYS);
+    ASSERT_GT(missing.size(), empty_before.size())
+        << "the characters must outnumber the empty keycodes: '" << utf8(missing) << "'";
     open_field(TextFieldKind::Chromium);
     for (int round = 0; round < 2; ++round) {
-        for (char32_t c : lacking) step(plate_of(c));
+        for (char32_t c : missing) step(plate_of(c));
     }
-    expect_field_holds(lacking + lacking);
+    expect_field_holds(missing + missing);
 }
 
 class RealProgramsGermanThirdLevel : public ProgramAndField {
@@ -393,7 +402,8 @@ struct HeldCase {
 
 void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.layout; }
 
-class RealProgramsKeysHeldAtExit : public ProgramAndField, public testing::WithParamInterface<HeldCase> {
+class RealProgramsKeysHeldAtExit : public ProgramAndField,
+                                   public testing::WithParamInterface<HeldCase> {
   protected:
     RealProgramsKeysHeldAtExit() { prepare(GetParam().layout, GetParam().group, GetParam().keys); }
 };

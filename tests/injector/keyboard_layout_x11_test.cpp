@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +33,14 @@ struct LayoutCase {
 
 void PrintTo(const LayoutCase& layout_case, std::ostream* out) {
     *out << layout_case.layout << " group " << layout_case.group;
+}
+
+constexpr KeySym UNICODE_EF = 0x1000444;
+constexpr KeySym UNICODE_NUMERO_SIGN = 0x1002116;
+constexpr KeySym UNICODE_EURO_SIGN = 0x10020ac;
+
+std::uint32_t character_of(KeySym keysym) {
+    return xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
 }
 
 std::string describe(KeySym keysym) {
@@ -95,7 +104,8 @@ TEST_P(EveryLayout, KeysymFindsTheKeyThatTypesItWithTheFewestModifiers) {
         EXPECT_EQ((key->modifiers & modifiers.level_three_mask) != 0, level_three);
         EXPECT_EQ(key->modifiers & ~modifiers.available(), 0u);
         EXPECT_EQ(key->group, group);
-        EXPECT_EQ(typed(key->keycode, group, key->modifiers), key_case.keysym);
+        EXPECT_EQ(character_of(typed(key->keycode, group, key->modifiers)),
+                  character_of(key_case.keysym));
         const auto on_key =
             find_on_key(layout_.get(), key->keycode, key_case.keysym, group, modifiers.available());
         ASSERT_TRUE(on_key);
@@ -130,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {XK_at, Reach::LevelThree},
                     {XK_asciitilde, Reach::LevelThree},
                     {XK_braceleft, Reach::LevelThree},
+                    {UNICODE_EURO_SIGN, Reach::LevelThree},
                     {XK_questiondown, Reach::ShiftedLevelThree}}},
         LayoutCase{"fr",
                    0,
@@ -138,7 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {XK_at, Reach::LevelThree},
                     {XK_numbersign, Reach::LevelThree},
                     {XK_section, Reach::Shifted}}},
-        LayoutCase{"ru", 0, {{XK_a, Reach::Missing}, {XK_Cyrillic_ef, Reach::Plain}}},
+        // The layouts name these by their old keysyms; the program asks by the Unicode ones.
+        LayoutCase{"ru",
+                   0,
+                   {{XK_a, Reach::Missing},
+                    {XK_Cyrillic_ef, Reach::Plain},
+                    {UNICODE_EF, Reach::Plain},
+                    {UNICODE_NUMERO_SIGN, Reach::Shifted}}},
         // The second group of a two-group layout.
         LayoutCase{
             "us,de",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <chrono>
@@ -91,7 +92,8 @@ class InjectorUnderXvfb : public ::testing::Test {
         EXPECT_TRUE(own[0].pressed);
         EXPECT_FALSE(own[1].pressed);
         for (const RecordedKey& key : own) {
-            EXPECT_EQ(key.keysym, keysym_of(character));
+            // The layout's own keysym of a character counts: Cyrillic_ef for U+0444.
+            EXPECT_EQ(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(key.keysym)), character);
             EXPECT_EQ((key.state & SHIFT_MASK) != 0, held.shift);
             EXPECT_EQ((key.state & LEVEL_THREE_MASK) != 0, held.level_three);
         }
@@ -389,6 +391,37 @@ TEST_F(RussianGroupActive, LatinLettersAreTypedInTheEnglishGroupWithoutAKeymapCh
     EXPECT_TRUE(recorder_->keys_down().empty());
 }
 
+// The active group's own letters on their keys, though the program names them by the Unicode
+// keysyms and the layout by older ones.
+TEST_F(RussianGroupActive, RussianLettersAreTypedOnTheirOwnKeys) {
+    const auto keymap = keymap_of(*recorder_);
+    auto injector = create_key_injector();
+    for (char32_t letter : {U'\u0444', U'\u044B', U'\u0432', U'\u0430'}) {
+        const auto events = type(*injector, letter);
+        expect_typed(events, letter);
+        for (const RecordedKey& key : events) {
+            EXPECT_EQ(group_of(key), 1) << describe(letter);
+            EXPECT_FALSE(recorder_->keysyms_of(key.keycode).empty())
+                << describe(letter) << ": a key of the layout";
+        }
+    }
+    EXPECT_EQ(keymap_of(*recorder_), keymap);
+}
+
+// The user switches to English while a Latin letter is held: its release brings back the
+// user's group, not the one there was at its press.
+TEST_F(RussianGroupActive, TheUsersSwitchWhileAKeyIsHeldIsKept) {
+    auto injector = create_key_injector();
+    ASSERT_TRUE(injector->press(U'a'));
+    lock_group(server_.display_name(), 0);
+    ASSERT_TRUE(injector->press(U'a')) << "a repeat";
+    EXPECT_EQ(locked_group(server_.display_name()), 0);
+    ASSERT_TRUE(injector->release(U'a'));
+    EXPECT_EQ(locked_group(server_.display_name()), 0);
+    recorder_->collect_until_quiet(QUIET);
+    EXPECT_TRUE(recorder_->keys_down().empty());
+}
+
 // The user switches to English between two steps: the injector follows and leaves it so.
 TEST_F(RussianGroupActive, TheUsersOwnSwitchBetweenStepsIsKept) {
     auto injector = create_key_injector();
@@ -439,6 +472,36 @@ TEST_F(RepeatingRussianDesktop, AHeldLetterOfTheOtherGroupRepeatsAsItself) {
     EXPECT_FALSE(events.back().pressed);
     EXPECT_TRUE(server_repeats(events.front().keycode)) << "the server repeats the key again";
     EXPECT_TRUE(recorder_->keys_down().empty());
+}
+
+// An English and a German group on a repeating desktop, English active: ä is on the key of the
+// apostrophe, in the other group.
+class RepeatingEnglishGermanDesktop : public RepeatingRussianDesktop {
+  protected:
+    RepeatingEnglishGermanDesktop() {
+        server_.set_keyboard_layout("us,de");
+        lock_group(server_.display_name(), 0);
+    }
+};
+
+// Two held characters share one key, one typed in the other group: whichever is let go last,
+// the server repeats the key again afterwards.
+TEST_F(RepeatingEnglishGermanDesktop, AKeySharedAcrossGroupsGetsItsRepeatBack) {
+    for (bool other_group_last : {false, true}) {
+        SCOPED_TRACE(other_group_last ? "a released last" : "' released last");
+        auto injector = create_key_injector();
+        ASSERT_TRUE(injector->press(U'\u00E4'));
+        ASSERT_TRUE(injector->press(U'\''));
+        const auto presses = recorder_->collect_until_quiet(QUIET);
+        ASSERT_FALSE(presses.empty());
+        const unsigned keycode = presses.front().keycode;
+        EXPECT_FALSE(server_repeats(keycode)) << "off while the other group's character is held";
+        ASSERT_TRUE(injector->release(other_group_last ? U'\'' : U'\u00E4'));
+        ASSERT_TRUE(injector->release(other_group_last ? U'\u00E4' : U'\''));
+        recorder_->collect_until_quiet(QUIET);
+        EXPECT_TRUE(server_repeats(keycode));
+        EXPECT_TRUE(recorder_->keys_down().empty());
+    }
 }
 
 class UnderRussianLayout : public InjectorUnderXvfb {
