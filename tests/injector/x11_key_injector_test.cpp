@@ -19,6 +19,7 @@
 #include "platform/key_injector.hpp"
 #include "platform/keyboard_layout_x11.hpp"
 #include "support/x_key_recorder.hpp"
+#include "support/x_server_keyboard.hpp"
 #include "support/xvfb.hpp"
 
 #include <X11/XKBlib.h>
@@ -66,6 +67,7 @@ class InjectorUnderXvfb : public ::testing::Test {
         : server_(server_args), display_(server_.display_name()) {
         if (!layout.empty()) server_.set_keyboard_layout(layout);
         recorder_ = std::make_unique<XKeyRecorder>(server_.display_name());
+        keyboard_ = std::make_unique<ServerKeyboard>(server_.display_name());
     }
 
     // Presses and releases one character; returns the recorder's events for it.
@@ -103,6 +105,8 @@ class InjectorUnderXvfb : public ::testing::Test {
     Xvfb server_;
     ScopedDisplayVariable display_;
     std::unique_ptr<XKeyRecorder> recorder_;
+    // Set up after the layout, whose change it would count otherwise.
+    std::unique_ptr<ServerKeyboard> keyboard_;
 };
 
 struct LayoutCase {
@@ -286,31 +290,6 @@ TEST_F(X11KeyInjector, CharactersWithoutAKeysymAreRefused) {
     EXPECT_TRUE(recorder_->collect_until_quiet(QUIET).empty());
 }
 
-// Locks a group of the layout from another client, as a desktop's layout switch does.
-void lock_group(const std::string& display_name, int group) {
-    DisplayConnection desktop(XOpenDisplay(display_name.c_str()));
-    if (!desktop) throw std::runtime_error("cannot open " + display_name);
-    XkbLockGroup(desktop.get(), XkbUseCoreKbd, static_cast<unsigned>(group));
-    XSync(desktop.get(), False);
-}
-
-int locked_group(const std::string& display_name) {
-    DisplayConnection desktop(XOpenDisplay(display_name.c_str()));
-    if (!desktop) throw std::runtime_error("cannot open " + display_name);
-    XkbStateRec state{};
-    XkbGetState(desktop.get(), XkbUseCoreKbd, &state);
-    return state.locked_group;
-}
-
-// Every keycode's keysyms, to see whether anybody changed the keymap.
-std::map<unsigned, std::vector<unsigned long>> keymap_of(const XKeyRecorder& recorder) {
-    std::map<unsigned, std::vector<unsigned long>> keymap;
-    for (unsigned keycode = 8; keycode <= 255; ++keycode) {
-        keymap[keycode] = recorder.keysyms_of(keycode);
-    }
-    return keymap;
-}
-
 // A desktop typing Russian alone: the layout has no Latin letters anywhere.
 class UnderRussianAlone : public InjectorUnderXvfb {
   protected:
@@ -346,7 +325,7 @@ TEST_F(UnderRussianAlone, CharactersMadeReadyAreBoundBeforeTheirSteps) {
     const auto empty = recorder_->empty_keycodes();
     auto injector = create_key_injector();
     injector->keep_ready(floor);
-    const auto ready = keymap_of(*recorder_);
+    const auto ready = keyboard_->keymap();
     for (char32_t character : floor) {
         const auto events = type(*injector, character);
         expect_typed(events, character);
@@ -356,7 +335,7 @@ TEST_F(UnderRussianAlone, CharactersMadeReadyAreBoundBeforeTheirSteps) {
                 << describe(character) << " bound ahead";
         }
     }
-    EXPECT_EQ(keymap_of(*recorder_), ready) << "no step changed the keymap";
+    EXPECT_EQ(keyboard_->keymap(), ready) << "no step changed the keymap";
     injector.reset();
     EXPECT_EQ(recorder_->empty_keycodes(), empty) << "every keycode bound ahead is given back";
 }
@@ -364,14 +343,14 @@ TEST_F(UnderRussianAlone, CharactersMadeReadyAreBoundBeforeTheirSteps) {
 // A desktop with an English and a Russian group, typing Russian.
 class RussianGroupActive : public InjectorUnderXvfb {
   protected:
-    RussianGroupActive() : InjectorUnderXvfb("us,ru") { lock_group(server_.display_name(), 1); }
+    RussianGroupActive() : InjectorUnderXvfb("us,ru") { keyboard_->lock_group(1); }
 };
 
 // Each letter is typed on its own key of the English group, locked around its press and its
 // release, as a person switching layouts for one key: no keymap change, the Russian group back
 // at once.
 TEST_F(RussianGroupActive, LatinLettersAreTypedInTheEnglishGroupWithoutAKeymapChange) {
-    const auto keymap = keymap_of(*recorder_);
+    const auto keymap = keyboard_->keymap();
     {
         auto injector = create_key_injector();
         injector->keep_ready({U'a', U'w'});
@@ -383,18 +362,18 @@ TEST_F(RussianGroupActive, LatinLettersAreTypedInTheEnglishGroupWithoutAKeymapCh
                 EXPECT_FALSE(recorder_->keysyms_of(key.keycode).empty())
                     << describe(letter) << ": a key of the layout";
             }
-            EXPECT_EQ(locked_group(server_.display_name()), 1) << describe(letter);
+            EXPECT_EQ(keyboard_->locked_group(), 1u) << describe(letter);
         }
     }
-    EXPECT_EQ(keymap_of(*recorder_), keymap);
-    EXPECT_EQ(locked_group(server_.display_name()), 1);
+    EXPECT_EQ(keyboard_->keymap(), keymap);
+    EXPECT_EQ(keyboard_->locked_group(), 1u);
     EXPECT_TRUE(recorder_->keys_down().empty());
 }
 
 // The active group's own letters on their keys, though the program names them by the Unicode
 // keysyms and the layout by older ones.
 TEST_F(RussianGroupActive, RussianLettersAreTypedOnTheirOwnKeys) {
-    const auto keymap = keymap_of(*recorder_);
+    const auto keymap = keyboard_->keymap();
     auto injector = create_key_injector();
     for (char32_t letter : {U'\u0444', U'\u044B', U'\u0432', U'\u0430'}) {
         const auto events = type(*injector, letter);
@@ -405,7 +384,7 @@ TEST_F(RussianGroupActive, RussianLettersAreTypedOnTheirOwnKeys) {
                 << describe(letter) << ": a key of the layout";
         }
     }
-    EXPECT_EQ(keymap_of(*recorder_), keymap);
+    EXPECT_EQ(keyboard_->keymap(), keymap);
 }
 
 // The user switches to English while a Latin letter is held: its release brings back the
@@ -413,11 +392,11 @@ TEST_F(RussianGroupActive, RussianLettersAreTypedOnTheirOwnKeys) {
 TEST_F(RussianGroupActive, TheUsersSwitchWhileAKeyIsHeldIsKept) {
     auto injector = create_key_injector();
     ASSERT_TRUE(injector->press(U'a'));
-    lock_group(server_.display_name(), 0);
+    keyboard_->lock_group(0);
     ASSERT_TRUE(injector->press(U'a')) << "a repeat";
-    EXPECT_EQ(locked_group(server_.display_name()), 0);
+    EXPECT_EQ(keyboard_->locked_group(), 0u);
     ASSERT_TRUE(injector->release(U'a'));
-    EXPECT_EQ(locked_group(server_.display_name()), 0);
+    EXPECT_EQ(keyboard_->locked_group(), 0u);
     recorder_->collect_until_quiet(QUIET);
     EXPECT_TRUE(recorder_->keys_down().empty());
 }
@@ -426,11 +405,11 @@ TEST_F(RussianGroupActive, TheUsersSwitchWhileAKeyIsHeldIsKept) {
 TEST_F(RussianGroupActive, TheUsersOwnSwitchBetweenStepsIsKept) {
     auto injector = create_key_injector();
     expect_typed(type(*injector, U'a'), U'a');
-    lock_group(server_.display_name(), 0);
+    keyboard_->lock_group(0);
     expect_typed(type(*injector, U'\u0444'), U'\u0444');
-    EXPECT_EQ(locked_group(server_.display_name()), 0);
+    EXPECT_EQ(keyboard_->locked_group(), 0u);
     expect_typed(type(*injector, U'b'), U'b');
-    EXPECT_EQ(locked_group(server_.display_name()), 0);
+    EXPECT_EQ(keyboard_->locked_group(), 0u);
 }
 
 // A desktop that repeats held keys (after 300 ms, four times a second), typing Russian.
@@ -438,7 +417,7 @@ class RepeatingRussianDesktop : public InjectorUnderXvfb {
   protected:
     RepeatingRussianDesktop()
         : InjectorUnderXvfb("us,ru", {"-ardelay", "300", "-arinterval", "250"}) {
-        lock_group(server_.display_name(), 1);
+        keyboard_->lock_group(1);
     }
 
     bool server_repeats(unsigned keycode) {
@@ -480,7 +459,7 @@ class RepeatingEnglishGermanDesktop : public RepeatingRussianDesktop {
   protected:
     RepeatingEnglishGermanDesktop() {
         server_.set_keyboard_layout("us,de");
-        lock_group(server_.display_name(), 0);
+        keyboard_->lock_group(0);
     }
 };
 
