@@ -334,8 +334,8 @@ TEST_F(RealProgramsUsersLayoutSwitch, IsKeptAcrossSteps) {
     EXPECT_EQ(keyboard.locked_group(), RUSSIAN) << "after exit";
 }
 
-// Letters and a sign that neither the Russian nor the Greek layout has: enough first presses
-// that one late keymap change among them shows.
+// Letters and a sign that the Russian layout lacks, the letters the Greek one too: enough first
+// presses that one late keymap change among them shows.
 const std::u32string LACKING_FIRST_PRESSES = U"asdfghjk\u00A7";
 
 class RealProgramsLackingCharacters : public ProgramAndField {
@@ -351,7 +351,9 @@ TEST_F(RealProgramsLackingCharacters, ArriveAtTheirFirstPressAfterStartAndAfterA
     open_field(TextFieldKind::Chromium);
     for (std::size_t i = 0; i < keys.size(); ++i) step(i);
     xvfb.set_keyboard_layout("gr");
-    ASSERT_EQ(utf8(lacking(keys)), utf8(keys)) << "the second layout must lack them too";
+    // Newer Greek layouts have the section sign on the AltGr level; none has the Latin letters.
+    const std::u32string letters = keys.substr(0, keys.find(U'\u00A7'));
+    ASSERT_EQ(utf8(lacking(letters)), utf8(letters)) << "the second layout must lack them too";
     for (std::size_t i = 0; i < keys.size(); ++i) step(i);
     expect_field_holds(keys + keys);
 }
