@@ -8,7 +8,7 @@ latch and unlatch of an unused modifier after it), waits the settle time, presse
 key, and counts how many letters Chromium's text area got right. It runs once on an idle machine
 and once with every core busy, and prints a line per settle time.
 
-    bench/binding_settle.py [--letters 60] [--settle-us 0,250,500,1000,2000,3000,5000]
+    bench/binding_settle.py [--letters 120] [--settle-us 0,1000,2000,3000,5000,8000] [--load 1]
 """
 
 import argparse
@@ -149,9 +149,10 @@ def run_round(display, keycodes, settle_us, letters, log_path, pace):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--letters", type=int, default=60)
-    parser.add_argument("--settle-us", default="0,250,500,1000,2000,3000,5000")
+    parser.add_argument("--letters", type=int, default=120)
+    parser.add_argument("--settle-us", default="0,1000,2000,3000,5000,8000")
     parser.add_argument("--pace", type=float, default=0.05, help="seconds between letters")
+    parser.add_argument("--load", type=int, default=1, help="busy processes per core when loaded")
     args = parser.parse_args()
     settles = [int(value) for value in args.settle_us.split(",")]
     chromium = shutil.which("chromium") or sys.exit("chromium is not installed")
@@ -189,7 +190,7 @@ def main():
         for busy in (False, True):
             if busy:
                 load = [multiprocessing.Process(target=busy_loop, daemon=True)
-                        for _ in range(os.cpu_count() or 2)]
+                        for _ in range(args.load * (os.cpu_count() or 2))]
                 for process in load:
                     process.start()
             for settle in settles:

@@ -30,7 +30,7 @@ constexpr std::chrono::seconds SCRATCH_LINGER{1};
 // Between binding a keycode at the step and pressing it. A browser applies a keymap change some
 // time after the server announced it, and until then reads the key with its old meaning or not
 // at all (bench/binding_settle.py measures the smallest wait that gives every key, under load).
-constexpr std::chrono::microseconds BINDING_SETTLE{5000};
+constexpr std::chrono::milliseconds BINDING_SETTLE{10};
 
 // Empty keycodes of the usual layouts that toolkits still name as keys of their own (SDL: the
 // Ro, Yen and F19 keys), so that a game reading key events, not text, sees a step on them.
