@@ -301,6 +301,24 @@ TEST(KeptKeysyms, SkipKeycodesThatAreDownOrBusy) {
     EXPECT_EQ(keycodes_of(pool.keep({SECTION, ADIAERESIS}, {251})), (std::vector<unsigned>{252}));
 }
 
+// While steps hold every keycode, a kept keysym a step displaced waits for one to come free.
+TEST(KeptKeysyms, ADisplacedOneIsKeptAgainOnceAKeycodeIsFree) {
+    ScratchKeycodePool pool({250, 251}, 1s);
+    ASSERT_EQ(pool.keep({SECTION, ADIAERESIS}).size(), 2u);
+    ASSERT_TRUE(pool.acquire(EURO));
+    ASSERT_TRUE(pool.acquire(LSTROKE));
+    EXPECT_FALSE(pool.keeps_all({SECTION, ADIAERESIS}));
+    EXPECT_TRUE(pool.keep({SECTION, ADIAERESIS}).empty()) << "every keycode is down";
+
+    pool.release(250);
+    const auto again = pool.keep({SECTION, ADIAERESIS});
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].keycode, 250u);
+    pool.release(251);
+    EXPECT_EQ(pool.keep({SECTION, ADIAERESIS}).size(), 1u);
+    EXPECT_TRUE(pool.keeps_all({SECTION, ADIAERESIS}));
+}
+
 struct OutnumberedCase {
     std::size_t keycodes;
     std::size_t keysyms;
