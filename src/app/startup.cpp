@@ -43,6 +43,7 @@ std::optional<std::string> run_app(const SensorLinkStarter& start_sensor_link) {
 
 int run_program(const SensorLinkStarter& start_sensor_link) {
     ignore_broken_pipe_signal();
+    end_on_hang_up_as_on_terminate();
     prepare_window_layer();
     try {
         if (auto error = run_app(start_sensor_link)) {

@@ -140,11 +140,13 @@ class X11KeyInjector final : public KeyInjector {
     bool press(char32_t character) override {
         XErrorTrap trap(display());
         if (auto held = held_.find(character); held != held_.end()) {
-            // The key repeat presses a held key again. The server drops a press of a key that is
-            // down and repeats the key itself, unless it was told not to: then the repeat is ours.
+            // The key repeat presses a held key again. Where the server repeats the key, it
+            // goes on doing so (or stops, once another key went down after it, as a person's
+            // key does); a press of a key that is down would be dropped anyway.
             take_layout_changes();
-            if (repeat_off_.contains(held->second.key.keycode)) send(held->second.key, false);
-            send(held->second.key, true);
+            if (!repeat_off_.contains(held->second.key.keycode)) return true;
+            fake_in_group(held->second.key, false);
+            press_key(held->second.key, character);
             return true;
         }
         const auto keysym = keysym_for(character);
@@ -154,6 +156,9 @@ class X11KeyInjector final : public KeyInjector {
 
         bool scratch = false;
         auto key = find_in_groups(*keysym);
+        // The server drops a press of a key that is down: a second character of a held key
+        // (1 and ! under us) gets a keycode of its own.
+        if (key && key_is_held(key->keycode)) key.reset();
         if (!key) {
             key = bind_at_step(*keysym);
             if (!key) return false;
@@ -162,7 +167,7 @@ class X11KeyInjector final : public KeyInjector {
         // The server repeats a held key in the group active then, which would type the other
         // group's character: such a key is repeated here, in its own group.
         if (key->group != group_) stop_server_repeat(key->keycode);
-        send(*key, true);
+        press_key(*key, character);
         held_[character] = Held{*key, scratch};
         return true;
     }
@@ -174,20 +179,21 @@ class X11KeyInjector final : public KeyInjector {
         take_layout_changes();
         const Held released = held->second;
         held_.erase(held);
-        const bool shared = std::any_of(held_.begin(), held_.end(), [&](const auto& other) {
-            return other.second.key.keycode == released.key.keycode;
-        });
-        // Another held character on the same key keeps it down.
-        if (!shared) {
-            send(released.key, false);
-            restore_server_repeat(released.key.keycode);
-        }
+        // As a person who lets go of Shift first: a modifier pressed and released with no key
+        // in between would be a modifier tap of its own, which input methods act on.
+        if (modifiers_for_ == character) release_modifiers();
+        fake_in_group(released.key, false);
+        XSync(display(), False);
+        restore_server_repeat(released.key.keycode);
         if (released.scratch) give_back(released.key.keycode);
         return true;
     }
 
     void release_all() override {
         while (!held_.empty()) release(held_.begin()->first);
+        XErrorTrap trap(display());
+        release_modifiers();
+        XSync(display(), False);
     }
 
     void keep_ready(const std::vector<char32_t>& characters) override {
@@ -277,40 +283,79 @@ class X11KeyInjector final : public KeyInjector {
         XTestFakeKeyEvent(display(), keycode, down ? True : False, CurrentTime);
     }
 
-    void send(const LayoutKey& key, bool down) {
-        const ModifierKeys& modifiers = modifier_keys(key.group);
-        const bool shift = (key.modifiers & ShiftMask) != 0;
-        const bool level_three = (key.modifiers & modifiers.level_three_mask) != 0;
-        bool other_group = key.group != group_;
+    // The key goes down with the modifiers its level needs, and they stay down while it is
+    // held: the server repeats the key with the modifiers down at each repeat, and would type
+    // the key's plain character. Modifiers another held key needed go up first; that key no
+    // longer repeats anyway, since the server repeats only the key pressed last.
+    void press_key(const LayoutKey& key, char32_t character) {
+        const ModifierKeys& keys = modifier_keys(key.group);
+        std::vector<KeyCode> wanted;
+        if ((key.modifiers & ShiftMask) != 0) wanted.push_back(keys.shift);
+        if ((key.modifiers & keys.level_three_mask) != 0) wanted.push_back(keys.level_three);
+        in_group(key.group, [&] {
+            for (KeyCode modifier : modifiers_down_) {
+                if (std::find(wanted.begin(), wanted.end(), modifier) == wanted.end()) {
+                    fake(modifier, false);
+                }
+            }
+            for (KeyCode modifier : wanted) {
+                if (std::find(modifiers_down_.begin(), modifiers_down_.end(), modifier) ==
+                    modifiers_down_.end()) {
+                    fake(modifier, true);
+                }
+            }
+            modifiers_down_ = wanted;
+            modifiers_for_ = character;
+            fake(key.keycode, true);
+        });
+        // Waits until the server has taken the key, so that the frame drawn next (a large
+        // image on another connection) cannot get ahead of it.
+        XSync(display(), False);
+    }
+
+    void release_modifiers() {
+        for (KeyCode modifier : modifiers_down_) fake(modifier, false);
+        modifiers_down_.clear();
+        modifiers_for_.reset();
+    }
+
+    void fake_in_group(const LayoutKey& key, bool down) {
+        in_group(key.group, [&] { fake(key.keycode, down); });
+    }
+
+    // Runs `send` with the key's group locked where it is not the active one, and locks the
+    // desktop's group again right after.
+    template <typename Send>
+    void in_group(int group, const Send& send) {
+        bool other_group = group != group_;
         int restored = locked_group_;
-        int lock = key.group;
+        int lock = group;
         if (other_group) {
             // What the desktop has locked right now, not at the last event read: the user's own
             // switch a moment ago is what must come back.
             XkbStateRec state{};
             if (XkbGetState(display(), XkbUseCoreKbd, &state) == Success) {
                 restored = state.locked_group;
-                other_group = key.group != state.group;
+                other_group = group != state.group;
                 // A group the user holds or latched adds to the locked one.
                 const int offset = state.group - state.locked_group;
-                lock = ((key.group - offset) % group_count_ + group_count_) % group_count_;
+                lock = ((group - offset) % group_count_ + group_count_) % group_count_;
             }
         }
         if (other_group) XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(lock));
-        if (shift) fake(modifiers.shift, true);
-        if (level_three) fake(modifiers.level_three, true);
-        fake(key.keycode, down);
-        if (level_three) fake(modifiers.level_three, false);
-        if (shift) fake(modifiers.shift, false);
+        send();
         if (other_group) XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(restored));
-        // Waits until the server has taken the key, so that the frame drawn next (a large
-        // image on another connection) cannot get ahead of it.
-        XSync(display(), False);
+    }
+
+    bool key_is_held(KeyCode keycode) const {
+        return std::any_of(held_.begin(), held_.end(),
+                           [&](const auto& held) { return held.second.key.keycode == keycode; });
     }
 
     // Notes layout and group changes since the last look, without waiting: those that have come
     // from the server, or with QueuedAlready only those Xlib has read so far.
     void take_layout_changes(int mode = QueuedAfterFlush) {
+        const int group_before = group_;
         while (XEventsQueued(display(), mode) > 0) {
             XEvent event;
             XNextEvent(display(), &event);
@@ -326,6 +371,15 @@ class X11KeyInjector final : public KeyInjector {
             } else if (xkb.any.xkb_type == XkbMapNotify ||
                        xkb.any.xkb_type == XkbNewKeyboardNotify) {
                 stale_ = true;
+            }
+        }
+        // The user switched the layout while keys are held: the server would repeat them in the
+        // new group. Judged on the last state only, as the injector's own locks come back.
+        if (group_ != group_before) {
+            for (const auto& [character, held] : held_) {
+                if (!held.scratch && held.key.group != group_) {
+                    stop_server_repeat(held.key.keycode);
+                }
             }
         }
     }
@@ -473,6 +527,9 @@ class X11KeyInjector final : public KeyInjector {
     ScratchKeycodePool pool_;
     std::map<char32_t, Held> held_;
     std::set<KeyCode> repeat_off_;
+    // The modifier keys held down, and the character pressed last, which they are for.
+    std::vector<KeyCode> modifiers_down_;
+    std::optional<char32_t> modifiers_for_;
     std::map<unsigned, std::chrono::steady_clock::time_point> bound_at_;
     unsigned watched_changes_ = 0;
     // What keep_ready last made ready, and for which group and layout.

@@ -163,6 +163,8 @@ std::vector<unsigned> unused_keycodes(XkbDescPtr xkb) {
         const auto keycode = static_cast<KeyCode>(code);
         const int count = XkbKeyNumSyms(xkb, keycode);
         const KeySym* syms = XkbKeySymsPtr(xkb, keycode);
+        // A keycode the modifier map names acts as that modifier once it carries a keysym.
+        if (xkb->map->modmap[keycode] != 0) continue;
         if (std::all_of(syms, syms + count, [](KeySym sym) { return sym == NoSymbol; })) {
             unused.push_back(keycode);
         }

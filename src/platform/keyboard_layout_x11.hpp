@@ -66,7 +66,7 @@ ModifierKeys find_modifier_keys(XkbDescPtr layout, int group,
 // A modifier among Mod1 to Mod5 that no key of the layout gives, 0 when every one is taken.
 unsigned unused_modifier(XkbDescPtr layout);
 
-// The keycodes that carry no keysym at all, from the highest down.
+// The keycodes that carry no keysym at all and give no modifier, from the highest down.
 std::vector<unsigned> unused_keycodes(XkbDescPtr layout);
 
 // Whether the keysym is on a level of the key's first group; false for a keycode outside the

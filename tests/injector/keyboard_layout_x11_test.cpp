@@ -203,7 +203,12 @@ TEST_F(UsLayout, ExcludedKeycodesAreNotTheLayouts) {
     EXPECT_EQ(typed(nine->keycode, 0, 0), XK_9);
 }
 
-TEST_F(UsLayout, UnusedKeycodesAreEveryKeycodeWithoutKeysymHighestFirst) {
+TEST_F(UsLayout, UnusedKeycodesAreThoseWithoutKeysymOrModifierHighestFirst) {
+    ASSERT_GT(unused_keycodes(layout_.get()).size(), 8u);
+    // A custom keymap may give a modifier to a keycode without keysyms: bound, it would act as
+    // that modifier.
+    const unsigned modifier_keycode = unused_keycodes(layout_.get()).front();
+    layout_->map->modmap[modifier_keycode] = Mod4Mask;
     const auto unused = unused_keycodes(layout_.get());
     EXPECT_GT(unused.size(), 8u);
     EXPECT_TRUE(std::is_sorted(unused.rbegin(), unused.rend()));
@@ -216,7 +221,7 @@ TEST_F(UsLayout, UnusedKeycodesAreEveryKeycodeWithoutKeysymHighestFirst) {
                                        [](KeySym sym) { return sym == NoSymbol; });
         XFree(syms);
         const bool listed = std::find(unused.begin(), unused.end(), keycode) != unused.end();
-        EXPECT_EQ(listed, empty) << "keycode " << keycode;
+        EXPECT_EQ(listed, empty && layout_->map->modmap[keycode] == 0) << "keycode " << keycode;
     }
 }
 

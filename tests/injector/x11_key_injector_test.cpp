@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -74,32 +75,30 @@ class InjectorUnderXvfb : public ::testing::Test {
     std::vector<RecordedKey> type(KeyInjector& injector, char32_t character, Held held = {}) {
         EXPECT_TRUE(injector.press(character)) << describe(character);
         EXPECT_TRUE(injector.release(character)) << describe(character);
-        return recorder_->collect(2 + 4 * held.count(), EVENT_TIMEOUT);
+        return recorder_->collect(2 + 2 * held.count(), EVENT_TIMEOUT);
     }
 
-    // The character's own press and release, seen with exactly the modifiers the layout needs,
-    // each held around the press and around the release.
+    // As a person types the character: the modifiers its level needs go down, then its key,
+    // and the modifiers come up before the key does. So the press carries exactly those
+    // modifiers, the release none, and no modifier goes down and up without a key between
+    // (a tap of its own, which input methods act on).
     void expect_typed(const std::vector<RecordedKey>& events, char32_t character, Held held = {}) {
         SCOPED_TRACE(describe(character));
-        std::vector<RecordedKey> own;
-        std::size_t modifier_events = 0;
-        for (const RecordedKey& key : events) {
-            if (is_modifier(key)) {
-                ++modifier_events;
-            } else {
-                own.push_back(key);
-            }
+        const std::size_t modifiers = held.count();
+        ASSERT_EQ(events.size(), 2 + 2 * modifiers);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const bool modifier = i < modifiers || (i > modifiers && i <= 2 * modifiers);
+            EXPECT_EQ(is_modifier(events[i]), modifier) << "event " << i;
+            EXPECT_EQ(events[i].pressed, i <= modifiers) << "event " << i;
         }
-        ASSERT_EQ(own.size(), 2u);
-        EXPECT_TRUE(own[0].pressed);
-        EXPECT_FALSE(own[1].pressed);
-        for (const RecordedKey& key : own) {
-            // The layout's own keysym of a character counts: Cyrillic_ef for U+0444.
-            EXPECT_EQ(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(key.keysym)), character);
-            EXPECT_EQ((key.state & SHIFT_MASK) != 0, held.shift);
-            EXPECT_EQ((key.state & LEVEL_THREE_MASK) != 0, held.level_three);
-        }
-        EXPECT_EQ(modifier_events, 4 * held.count());
+        const RecordedKey& press = events[modifiers];
+        const RecordedKey& release = events.back();
+        // The layout's own keysym of a character counts: Cyrillic_ef for U+0444.
+        EXPECT_EQ(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(press.keysym)), character);
+        EXPECT_EQ((press.state & SHIFT_MASK) != 0, held.shift);
+        EXPECT_EQ((press.state & LEVEL_THREE_MASK) != 0, held.level_three);
+        EXPECT_EQ(release.keycode, press.keycode);
+        EXPECT_EQ(release.state & (SHIFT_MASK | LEVEL_THREE_MASK), 0u);
     }
 
     Xvfb server_;
@@ -160,8 +159,10 @@ TEST_F(X11KeyInjector, CharactersTheLayoutLacksArriveThroughBoundKeycodes) {
                 if (!is_modifier(key)) own.push_back(key);
             }
             ASSERT_EQ(own.size(), 2u);
+            // Ä lands on the Shift level of a keycode bound for it; let go of Shift first, its
+            // release reads as ä.
             EXPECT_EQ(own[0].keysym, keysym_of(character));
-            EXPECT_EQ(own[1].keysym, keysym_of(character));
+            EXPECT_EQ(own[1].keycode, own[0].keycode);
             bound.insert(own[0].keycode);
         }
     }
@@ -197,16 +198,21 @@ TEST_F(X11KeyInjector, HeldKeysAreReleasedWhenTheInjectorGoesAway) {
     ASSERT_EQ(presses.size(), 5u);
     EXPECT_EQ(recorder_->keys_down().size(), 3u);
 
+    std::multiset<unsigned> pressed;
+    for (const RecordedKey& key : presses) {
+        if (key.pressed && !is_modifier(key)) pressed.insert(key.keycode);
+    }
+
     // Read while the injector shuts down, as a running program would.
     std::thread shutdown([&] { injector.reset(); });
-    const auto releases = recorder_->collect(5, EVENT_TIMEOUT);
+    const auto releases = recorder_->collect(3, EVENT_TIMEOUT);
     shutdown.join();
 
-    std::multiset<unsigned long> released;
+    std::multiset<unsigned> released;
     for (const RecordedKey& key : releases) {
-        if (!key.pressed && !is_modifier(key)) released.insert(key.keysym);
+        if (!key.pressed && !is_modifier(key)) released.insert(key.keycode);
     }
-    EXPECT_EQ(released, (std::multiset<unsigned long>{'a', '!', 0xa7}));
+    EXPECT_EQ(released, pressed);
     EXPECT_TRUE(recorder_->keys_down().empty());
     EXPECT_TRUE(recorder_->keysyms_of(presses.back().keycode).empty())
         << "the keycode bound for the section sign is given back";
@@ -326,6 +332,7 @@ TEST_F(UnderRussianAlone, CharactersMadeReadyAreBoundBeforeTheirSteps) {
     auto injector = create_key_injector();
     injector->keep_ready(floor);
     const auto ready = keyboard_->keymap();
+    const int changes_when_ready = keyboard_->keymap_changes();
     for (char32_t character : floor) {
         const auto events = type(*injector, character);
         expect_typed(events, character);
@@ -335,7 +342,9 @@ TEST_F(UnderRussianAlone, CharactersMadeReadyAreBoundBeforeTheirSteps) {
                 << describe(character) << " bound ahead";
         }
     }
-    EXPECT_EQ(keyboard_->keymap(), ready) << "no step changed the keymap";
+    // Binding a keysym again where it already was leaves the same keymap, but is announced.
+    EXPECT_EQ(keyboard_->keymap_changes(), changes_when_ready) << "a step changed the keymap";
+    EXPECT_EQ(keyboard_->keymap(), ready);
     injector.reset();
     EXPECT_EQ(recorder_->empty_keycodes(), empty) << "every keycode bound ahead is given back";
 }
@@ -482,6 +491,116 @@ TEST_F(RepeatingEnglishGermanDesktop, AKeySharedAcrossGroupsGetsItsRepeatBack) {
         EXPECT_TRUE(recorder_->keys_down().empty());
     }
 }
+
+// A desktop that repeats held keys as desktops do: after 300 ms, ten times a second.
+class RepeatingDesktop : public InjectorUnderXvfb {
+  protected:
+    explicit RepeatingDesktop(const std::string& layout)
+        : InjectorUnderXvfb(layout, {"-ardelay", "300", "-arinterval", "100"}) {}
+};
+
+struct HeldCharacterCase {
+    std::string layout;
+    char32_t character;
+    unsigned long modifier;  // the keysym of the modifier its level needs
+};
+
+void PrintTo(const HeldCharacterCase& c, std::ostream* out) { *out << c.layout; }
+
+class AHeldCharacterOnAModifierLevel : public RepeatingDesktop,
+                                       public ::testing::WithParamInterface<HeldCharacterCase> {
+  protected:
+    AHeldCharacterOnAModifierLevel() : RepeatingDesktop(GetParam().layout) {}
+};
+
+// The server repeats a held key with the modifiers down at each repeat: let go of Shift after
+// the press, a held ! typed !1111.
+TEST_P(AHeldCharacterOnAModifierLevel, RepeatsAsItselfUntilItsRelease) {
+    auto injector = create_key_injector();
+    ASSERT_TRUE(injector->press(GetParam().character));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(injector->release(GetParam().character));
+    const auto events = recorder_->collect_until_quiet(QUIET);
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events.front().keysym, GetParam().modifier);
+    const unsigned keycode = events[1].keycode;
+    std::size_t presses = 0;
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        const RecordedKey& key = events[i];
+        if (key.keycode != keycode || !key.pressed) continue;
+        ++presses;
+        EXPECT_EQ(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(key.keysym)),
+                  GetParam().character)
+            << "press " << presses;
+    }
+    EXPECT_GE(presses, 5u) << "the first press and the server's repeats";
+    ASSERT_GE(events.size(), 2u);
+    const RecordedKey& modifier_up = events[events.size() - 2];
+    EXPECT_EQ(modifier_up.keysym, GetParam().modifier);
+    EXPECT_FALSE(modifier_up.pressed) << "the modifier goes up first";
+    EXPECT_EQ(events.back().keycode, keycode);
+    EXPECT_FALSE(events.back().pressed);
+    EXPECT_TRUE(recorder_->keys_down().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AHeldCharacterOnAModifierLevel,
+                         ::testing::Values(HeldCharacterCase{"us", U'!', XK_Shift_L},
+                                           HeldCharacterCase{"de", U'@', XK_ISO_Level3_Shift}),
+                         [](const auto& info) { return info.param.layout; });
+
+struct SharedKeyCase {
+    std::string layout;
+    std::optional<unsigned> group;
+    char32_t first;
+    char32_t second;
+};
+
+void PrintTo(const SharedKeyCase& c, std::ostream* out) { *out << c.layout; }
+
+class TwoCharactersOfOneKey : public InjectorUnderXvfb,
+                              public ::testing::WithParamInterface<SharedKeyCase> {
+  protected:
+    TwoCharactersOfOneKey() : InjectorUnderXvfb(GetParam().layout) {
+        if (GetParam().group) keyboard_->lock_group(*GetParam().group);
+    }
+};
+
+// The server drops a press of a key that is down: held together, the second one never came.
+TEST_P(TwoCharactersOfOneKey, HeldTogetherBothArriveInEitherOrder) {
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "second first" : "first first");
+        const char32_t first = reversed ? GetParam().second : GetParam().first;
+        const char32_t second = reversed ? GetParam().first : GetParam().second;
+        auto injector = create_key_injector();
+        ASSERT_TRUE(injector->press(first));
+        ASSERT_TRUE(injector->press(second));
+        const auto presses = recorder_->collect_until_quiet(QUIET);
+        std::vector<RecordedKey> own;
+        for (const RecordedKey& key : presses) {
+            if (!is_modifier(key)) own.push_back(key);
+        }
+        ASSERT_EQ(own.size(), 2u);
+        EXPECT_TRUE(own[0].pressed && own[1].pressed) << "no release before its own";
+        EXPECT_EQ(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(own[0].keysym)), first);
+        EXPECT_EQ(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(own[1].keysym)), second);
+        EXPECT_EQ(recorder_->keys_down().size(), 2u + (is_modifier(presses.back()) ? 1 : 0));
+        ASSERT_TRUE(injector->release(second));
+        ASSERT_TRUE(injector->release(first));
+        recorder_->collect_until_quiet(QUIET);
+        EXPECT_TRUE(recorder_->keys_down().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TwoCharactersOfOneKey,
+    ::testing::Values(SharedKeyCase{"us", std::nullopt, U'1', U'!'},
+                      SharedKeyCase{"de", std::nullopt, U'q', U'@'},
+                      SharedKeyCase{"us,ru", 1, U'\u0444', U'a'}),
+    [](const auto& info) {
+        std::string name = info.param.layout;
+        std::replace(name.begin(), name.end(), ',', '_');
+        return name;
+    });
 
 class UnderRussianLayout : public InjectorUnderXvfb {
   protected:
