@@ -141,8 +141,9 @@ TEST_F(Saving, FolderThatTakesNoNewFileStillGetsItsWritableFileSaved) {
         const fs::path file = locked / "treadgrid_config.json";
         fs::create_directory(home);
         fs::create_directory(locked);
+        // A mode the creation of a new file would not give: the save copies it.
         write(file, OLD_CONTENT);
-        owned_by_user(file, 0644);
+        owned_by_user(file, 0640);
         if (c.left_over) {
             write(locked / "treadgrid_config.json.tmp", "cut short");
             owned_by_user(locked / "treadgrid_config.json.tmp", 0644);
@@ -163,7 +164,7 @@ TEST_F(Saving, FolderThatTakesNoNewFileStillGetsItsWritableFileSaved) {
         struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, UNPRIVILEGED_UID);
-        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
         if (c.through_link) {
             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
         }
@@ -252,7 +253,7 @@ TEST_F(Saving, LinkAtTheTemporaryNameIsNeverWrittenThroughNorRemoved) {
 // the same, never to the file the link points to.
 TEST_F(Saving, PermissionCopyNeverFollowsALinkPutInPlaceOfTheTemporaryFile) {
     write(settings, OLD_CONTENT);
-    ASSERT_EQ(::chmod(settings.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(settings.c_str(), 0640), 0);
     const fs::path pointed_to = folder / "other.json";
     write(pointed_to, "someone else's");
     ASSERT_EQ(::chmod(pointed_to.c_str(), 0600), 0);
@@ -270,7 +271,7 @@ TEST_F(Saving, PermissionCopyNeverFollowsALinkPutInPlaceOfTheTemporaryFile) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(read(pointed_to), "someone else's");
     ASSERT_EQ(::stat((folder / "moved.tmp").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 // A full disk fails the write, not the open: a file size limit does the same on any disk. The old

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/program_on_display.hpp"
 #include "support/receiver_frames.hpp"
+#include "support/x_server_keyboard.hpp"
 
 namespace {
 
@@ -15,7 +17,15 @@ using namespace std::chrono_literals;
 // The program on a Russian desktop: the new plate's key, a, is on no key of the layout.
 class ProgramOnRussianDesktop : public ProgramWithReceiver {
   protected:
-    ProgramOnRussianDesktop() { xvfb.set_keyboard_layout("ru"); }
+    // The keycodes each layout leaves empty, read before the program can bind any.
+    ProgramOnRussianDesktop() {
+        for (const std::string layout : {"gr", "ru"}) {
+            xvfb.set_keyboard_layout(layout);
+            empty_before[layout] = ServerKeyboard(xvfb.display_name()).empty_keycodes();
+        }
+    }
+
+    std::map<std::string, std::vector<unsigned>> empty_before;
 
     // Steps on the plate and off again; returns what the recorder saw of it.
     std::vector<RecordedKey> step(XKeyRecorder& keys) {
@@ -46,11 +56,10 @@ TEST_F(ProgramOnRussianDesktop, ALetterArrivesAgainAfterTheDesktopSwitchesLayout
         EXPECT_FALSE(events[1].pressed);
         for (const RecordedKey& key : events) {
             EXPECT_EQ(key.keysym, static_cast<unsigned long>('a'));
-            // Neither layout has the letter: a keycode carrying it is one the program bound.
-            for (unsigned long keysym : keys.keysyms_of(key.keycode)) {
-                EXPECT_TRUE(keysym == 'a' || keysym == 'A')
-                    << "keycode " << key.keycode << " is one the layout uses";
-            }
+            // Neither layout has the letter: it must come on a keycode the layout left empty.
+            const auto& empty = empty_before[layout];
+            EXPECT_NE(std::find(empty.begin(), empty.end(), key.keycode), empty.end())
+                << "keycode " << key.keycode << " is one the layout uses";
             used.insert(key.keycode);
         }
     }

@@ -1,214 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <SDL_scancode.h>
 
+#include <signal.h>
+
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <fstream>
 #include <optional>
 #include <ranges>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "module/key_state_manager.hpp"
-#include "support/program_on_display.hpp"
-#include "support/receiver_frames.hpp"
-#include "support/text_field_program.hpp"
-#include "support/x_server_keyboard.hpp"
-#include "text/utf8.hpp"
+#include "gui/program_and_field.hpp"
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr std::uint16_t RECEIVER = 0x0001;
-constexpr std::uint8_t THRESHOLD = 150;
-// A walking pace: a step every 0.3 s, half of it on the plate.
-constexpr auto HALF_STEP = 150ms;
-// How long the last characters may take to show once the steps are over.
-constexpr auto ARRIVAL_TIMEOUT = 5s;
-constexpr unsigned RUSSIAN = 1;
-
-const std::u32string POOL_KEYS(AVAILABLE_KEYS.begin(), AVAILABLE_KEYS.end());
-
-std::string utf8(const std::u32string& text) {
-    std::string bytes;
-    for (char32_t c : text) bytes += utf8_encode(c);
-    return bytes;
-}
-
-std::string plate_id(std::uint16_t module) {
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
-    std::string id = "0001_";
-    for (int shift = 12; shift >= 0; shift -= 4) id += DIGITS[(module >> shift) & 0xF];
-    return id;
-}
-
-// The settings file of a floor whose plate n (modules 1, 2, ...) carries keys[n - 1].
-std::string settings_for(const std::u32string& keys) {
-    std::string thresholds;
-    std::string assignments;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string id = plate_id(static_cast<std::uint16_t>(i + 1));
-        const std::string separator = i == 0 ? "" : ", ";
-        thresholds += separator + "\"" + id + "\": " + std::to_string(THRESHOLD);
-        std::string key = utf8_encode(keys[i]);
-        if (key == "\"" || key == "\\") key = "\\" + key;
-        assignments += separator + "\"" + id + "\": \"" + key + "\"";
-    }
-    return "{\"thresholds\": {" + thresholds + "}, \"key_assignments\": {" + assignments +
-           "}, \"language\": \"English\"}";
-}
-
-// The keysym a character has on a key, as X names it.
-unsigned long keysym_of(char32_t c) {
-    return c < 0x100 ? static_cast<unsigned long>(c) : 0x1000000UL + c;
-}
-
-// The characters of `keys` that no keycode of the keymap carries, on any group or level.
-// The keycodes the layout leaves empty are skipped: the program may have bound some already.
-std::u32string missing_from(const std::map<unsigned, std::vector<unsigned long>>& keymap,
-                            const std::u32string& keys, const std::vector<unsigned>& empty) {
-    std::set<unsigned long> present;
-    for (const auto& [keycode, syms] : keymap) {
-        if (std::find(empty.begin(), empty.end(), keycode) != empty.end()) continue;
-        present.insert(syms.begin(), syms.end());
-    }
-    std::u32string missing;
-    for (char32_t c : keys) {
-        if (!present.contains(keysym_of(c))) missing.push_back(c);
-    }
-    return missing;
-}
-
-// How many of the expected characters arrived in order (the longest common subsequence), and
-// those of them that did not: lost, or typed as something else.
-std::string arrival_summary(const std::u32string& expected, const std::u32string& got) {
-    std::vector<std::vector<int>> length(expected.size() + 1, std::vector<int>(got.size() + 1));
-    for (std::size_t i = expected.size(); i-- > 0;) {
-        for (std::size_t j = got.size(); j-- > 0;) {
-            length[i][j] = expected[i] == got[j] ? length[i + 1][j + 1] + 1
-                                                 : std::max(length[i + 1][j], length[i][j + 1]);
-        }
-    }
-    std::u32string not_arrived;
-    for (std::size_t i = 0, j = 0; i < expected.size();) {
-        if (j < got.size() && expected[i] == got[j]) {
-            ++i;
-            ++j;
-        } else if (j < got.size() && length[i][j + 1] >= length[i + 1][j]) {
-            ++j;
-        } else {
-            not_arrived.push_back(expected[i++]);
-        }
-    }
-    return std::to_string(length[0][0]) + "/" + std::to_string(expected.size()) +
-           " arrived in order; missing or wrong: '" + utf8(not_arrived) + "'\n  expected '" +
-           utf8(expected) + "'\n  got      '" + utf8(got) + "'";
-}
-
-bool is_modifier(int scancode) {
-    return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) ||
-           scancode == SDL_SCANCODE_MODE;
-}
-
-// For each text event, the last key-down of a key that is no modifier since the text before
-// it: what a game that reads key events sees of the character. None when there was none.
-std::vector<std::pair<std::string, std::optional<int>>> key_downs_of_texts(
-    const std::vector<FieldEvent>& events) {
-    std::vector<std::pair<std::string, std::optional<int>>> texts;
-    std::optional<int> key_down;
-    for (const FieldEvent& event : events) {
-        if (event.kind == FieldEvent::Kind::KeyDown && !is_modifier(event.scancode)) {
-            key_down = event.scancode;
-        } else if (event.kind == FieldEvent::Kind::Text) {
-            texts.emplace_back(event.text, key_down);
-            key_down.reset();
-        }
-    }
-    return texts;
-}
-
-// The real program with a floor of plates from its settings file, on a desktop of the given
-// layout, and a real program's text field holding the focus.
-class ProgramAndField : public ProgramWithReceiver {
-  protected:
-    // Before SetUp: the layout (and a locked group) the desktop has when the program starts,
-    // and the plates' keys.
-    void prepare(const std::string& layout, std::optional<unsigned> group,
-                 const std::u32string& keys) {
-        xvfb.set_keyboard_layout(layout);
-        if (group) keyboard.lock_group(*group);
-        keys_ = keys;
-        std::ofstream(settings()) << settings_for(keys);
-        keymap_before = keyboard.keymap();
-        empty_before = keyboard.empty_keycodes();
-        changes_before = keyboard.keymap_changes();
-    }
-
-    // The keys a layout lacks, whatever the program bound already.
-    std::u32string lacking(const std::u32string& keys) {
-        return missing_from(keyboard.keymap(), keys, empty_before);
-    }
-
-    TextFieldProgram& open_field(TextFieldKind kind) {
-        // The program's window takes the focus once shown; the field takes it after that.
-        EXPECT_TRUE(wait_until([&] { return probe.input_focus() == window; }, 60s))
-            << "the program's window never took the focus";
-        field.emplace(kind, xvfb.display_name(), probe);
-        return *field;
-    }
-
-    // Steps on the plate of keys[index] and off again.
-    void step(std::size_t index) {
-        const auto module = static_cast<std::uint16_t>(index + 1);
-        receiver.write(make_frame(RECEIVER, module, {200, 127, 127, 127, 127, 127, 127, 127}));
-        std::this_thread::sleep_for(HALF_STEP);
-        receiver.write(make_frame(RECEIVER, module, {127, 127, 127, 127, 127, 127, 127, 127}));
-        std::this_thread::sleep_for(HALF_STEP);
-    }
-
-    // The index of a key's plate.
-    std::size_t plate_of(char32_t key) const { return keys_.find(key); }
-
-    // Waits for the characters and reports, when they differ, what arrived.
-    void expect_field_holds(const std::u32string& expected) {
-        field->wait_for_characters(expected.size(), ARRIVAL_TIMEOUT);
-        // Time for one more than expected to show.
-        std::this_thread::sleep_for(300ms);
-        const std::u32string got = field->characters();
-        EXPECT_EQ(utf8(got), utf8(expected))
-            << name_of(field->kind()) << ": " << arrival_summary(expected, got) << "\n"
-            << "the program:\n"
-            << program->standard_error();
-    }
-
-    void close_program() {
-        probe.request_close(window);
-        EXPECT_EQ(program->wait_for_exit(30s), 0) << program->standard_error();
-    }
-
-    ServerKeyboard keyboard{xvfb.display_name()};
-    std::map<unsigned, std::vector<unsigned long>> keymap_before;
-    std::vector<unsigned> empty_before;
-    int changes_before = 0;
-    std::optional<TextFieldProgram> field;
-
-  private:
-    std::u32string keys_;
-};
 
 struct PoolCase {
     TextFieldKind kind;
     std::string layout;
     std::optional<unsigned> group;
-    // Whether each step must reach the program as a key-down too (SDL's, what games read).
-    bool key_downs = false;
+    // Whether the characters on keycodes bound for them reach SDL as key-downs too: not where
+    // they outnumber the empty keycodes SDL names as keys.
+    bool bound_key_downs = false;
 };
 
 void PrintTo(const PoolCase& c, std::ostream* out) {
@@ -222,17 +38,35 @@ class RealProgramsPoolKeys : public ProgramAndField, public testing::WithParamIn
 };
 
 // The 58 pool keys, one plate each, stepped one after the other: the field holds each once, in
-// order; with key-downs asked for, every character came with a key-down of a key of its own.
+// order, and a locked group the desktop had is locked again. In SDL, every character the layout
+// has came with a key-down of its own key, as games read keys.
 TEST_P(RealProgramsPoolKeys, EveryKeyArrivesOnceInOrder) {
     TextFieldProgram& text_field = open_field(GetParam().kind);
+    if (GetParam().group) {
+        EXPECT_EQ(keyboard.locked_group(), *GetParam().group) << "at start";
+    }
     for (std::size_t i = 0; i < POOL_KEYS.size(); ++i) step(i);
     expect_field_holds(POOL_KEYS);
-    if (GetParam().key_downs) {
+    if (GetParam().group) {
+        EXPECT_EQ(keyboard.locked_group(), *GetParam().group) << "after the last step";
+    }
+    if (GetParam().kind == TextFieldKind::Sdl2) {
         std::string without;
+        std::string not_own;
         for (const auto& [text, key_down] : key_downs_of_texts(text_field.events())) {
-            if (!key_down) without += text;
+            const auto character = first_scalar(text);
+            const auto own = own_keycodes(keymap_before, character.value_or(0));
+            if (!key_down) {
+                if (!own.empty() || GetParam().bound_key_downs) without += text;
+                continue;
+            }
+            if (!own.empty() && !own.contains(key_down->x_keycode)) {
+                not_own += text + ":" + std::to_string(key_down->x_keycode) + " ";
+            }
         }
         EXPECT_EQ(without, "") << "characters that came as text alone, with no key-down";
+        EXPECT_EQ(not_own, "") << "characters of the layout whose key-down was another key "
+                                  "(character:X keycode)";
     }
 }
 
@@ -247,9 +81,7 @@ std::vector<PoolCase> pool_cases() {
     for (TextFieldKind kind :
          {TextFieldKind::Chromium, TextFieldKind::Qt5, TextFieldKind::Gtk3, TextFieldKind::Sdl2}) {
         for (const auto& [layout, group] : layouts) {
-            const bool key_downs =
-                kind == TextFieldKind::Sdl2 && (layout == "us" || layout == "de" || group);
-            cases.push_back({kind, layout, group, key_downs});
+            cases.push_back({kind, layout, group, kind == TextFieldKind::Sdl2 && layout != "ru"});
         }
     }
     cases.push_back({TextFieldKind::Qt6, "us,ru", RUSSIAN});
@@ -297,8 +129,9 @@ TEST_F(RealProgramsLatinLetters, ReachSdlAsTheirOwnKeysWithTheKeymapUnchanged) {
         const auto letter = first_scalar(text);
         if (!letter || *letter < U'a' || *letter > U'z') continue;
         const int own = SDL_SCANCODE_A + static_cast<int>(*letter - U'a');
-        if (key_down != own) {
-            wrong_keys += text + ":" + (key_down ? std::to_string(*key_down) : "none") + " ";
+        if (!key_down || key_down->scancode != own) {
+            wrong_keys +=
+                text + ":" + (key_down ? std::to_string(key_down->scancode) : "none") + " ";
         }
     }
     EXPECT_EQ(wrong_keys, "") << "letters whose key-down was not their own key's scancode "
@@ -396,32 +229,66 @@ TEST_F(RealProgramsGermanThirdLevel, AtAndTildeArriveWithTheKeymapUnchanged) {
     EXPECT_EQ(keyboard.keymap(), keymap_before);
 }
 
+// How the program is ended while keys are held.
+enum class Ending { CloseWindow, HangUp, Quit };
+
 struct HeldCase {
     std::string layout;
     std::optional<unsigned> group;
     std::u32string keys;
+    Ending ending = Ending::CloseWindow;
 };
 
-void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.layout; }
+std::string name_of(Ending ending) {
+    switch (ending) {
+        case Ending::CloseWindow:
+            return "window_closed";
+        case Ending::HangUp:
+            return "SIGHUP";
+        case Ending::Quit:
+            return "SIGQUIT";
+    }
+    return "?";
+}
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.layout << " " << name_of(c.ending); }
 
 class RealProgramsKeysHeldAtExit : public ProgramAndField,
                                    public testing::WithParamInterface<HeldCase> {
   protected:
-    RealProgramsKeysHeldAtExit() { prepare(GetParam().layout, GetParam().group, GetParam().keys); }
+    RealProgramsKeysHeldAtExit() : ProgramAndField(DESKTOP_KEY_REPEAT) {
+        prepare(GetParam().layout, GetParam().group, GetParam().keys);
+    }
 };
 
 // The program ends while plates are held, a shifted, a third-level and a lacking character
-// among them: afterwards no key or modifier is down and the keymap is the layout's own, no
-// keycode it left empty bound any more.
+// among them: whether its window is closed or the terminal it was started from hangs up,
+// afterwards no key or modifier is down, the keymap is the layout's own, no keycode it left
+// empty bound any more, and the server repeats the keys it repeated before.
 TEST_P(RealProgramsKeysHeldAtExit, LeaveNoKeyDownAndNoKeycodeBound) {
+    const auto repeating_before = keyboard.repeating_keys();
+    const std::u32string& keys = GetParam().keys;
     open_field(TextFieldKind::Gtk3);
-    for (std::size_t i = 0; i < GetParam().keys.size(); ++i) {
-        receiver.write(make_frame(RECEIVER, static_cast<std::uint16_t>(i + 1),
-                                  {200, 127, 127, 127, 127, 127, 127, 127}));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        hold(i, true);
         std::this_thread::sleep_for(HALF_STEP);
     }
-    ASSERT_TRUE(field->wait_for_characters(1, ARRIVAL_TIMEOUT)) << "nothing was typed";
-    close_program();
+    ASSERT_TRUE(field->wait_for_characters(keys.size(), ARRIVAL_TIMEOUT))
+        << "typed: '" << field->text() << "'";
+    ASSERT_GE(keyboard.keys_down().size(), keys.size()) << "every character's key is down";
+
+    switch (GetParam().ending) {
+        case Ending::CloseWindow:
+            probe.request_close(window);
+            break;
+        case Ending::HangUp:
+            ::kill(program->pid(), SIGHUP);
+            break;
+        case Ending::Quit:
+            ::kill(program->pid(), SIGQUIT);
+            break;
+    }
+    EXPECT_EQ(program->wait_for_exit(30s), 0) << program->standard_error();
     EXPECT_EQ(keyboard.keys_down(), std::vector<unsigned>{});
     std::string bound;
     for (unsigned keycode : keymap_before | std::views::keys) {
@@ -431,16 +298,20 @@ TEST_P(RealProgramsKeysHeldAtExit, LeaveNoKeyDownAndNoKeycodeBound) {
     }
     EXPECT_EQ(bound, "") << "empty keycodes still bound after exit";
     EXPECT_EQ(keyboard.keymap(), keymap_before);
+    EXPECT_EQ(keyboard.repeating_keys(), repeating_before) << "the server's repeat of a key is off";
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, RealProgramsKeysHeldAtExit,
-                         testing::Values(HeldCase{"de", std::nullopt, U"\"@a"},
-                                         HeldCase{"ru", std::nullopt, U"\"a\u00A7"},
-                                         HeldCase{"us,ru", RUSSIAN, U"a\"\u00A7"}),
-                         [](const auto& info) {
-                             std::string name = info.param.layout;
-                             std::replace(name.begin(), name.end(), ',', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RealProgramsKeysHeldAtExit,
+    testing::Values(HeldCase{"de", std::nullopt, U"\"@a"}, HeldCase{"ru", std::nullopt, U"\"a\u00A7"},
+                    HeldCase{"us,ru", RUSSIAN, U"a\"\u00A7"},
+                    HeldCase{"us,ru", RUSSIAN, U"a\"\u00A7", Ending::HangUp},
+                    HeldCase{"de", std::nullopt, U"\"@a", Ending::HangUp},
+                    HeldCase{"us,ru", RUSSIAN, U"a\"\u00A7", Ending::Quit}),
+    [](const auto& info) {
+        std::string name = info.param.layout + "_" + name_of(info.param.ending);
+        std::replace(name.begin(), name.end(), ',', '_');
+        return name;
+    });
 
 }  // namespace

@@ -119,15 +119,27 @@ TextFieldProgram::TextFieldProgram(TextFieldKind kind, const std::string& displa
         },
         START_TIMEOUT);
     if (!ready) throw std::runtime_error(name_of(kind) + ": the field never had the focus\n" + log());
-    if (kind == TextFieldKind::Chromium) wait_for_a_key_round_trip(probe);
+    wait_for_a_shift_round_trip(probe);
 }
 
-// The browser's page reports the focus before its keys reach the page: a first key typed then
-// was lost. A Shift typed by the test, which adds no text, shows when they do.
-void TextFieldProgram::wait_for_a_key_round_trip(XWindowProbe& probe) const {
+// A field may report the focus before its keys reach it (the browser's page does): a first key
+// typed then was lost. A Shift typed by the test, which adds no text, shows when they do.
+void TextFieldProgram::wait_for_a_shift_round_trip(XWindowProbe& probe) const {
+    const auto [press, release] = [&]() -> std::pair<std::string, std::string> {
+        switch (kind_) {
+            case TextFieldKind::Chromium:
+                return {"keydown ShiftLeft", "keyup ShiftLeft"};
+            case TextFieldKind::Sdl2:
+                return {"down 225 ", "up 225 "};
+            default:
+                return {"keydown ffe1", "keyup ffe1"};
+        }
+    }();
     const auto seen = [&] {
+        bool pressed = false;
         for (const std::string& line : lines()) {
-            if (line.starts_with("keydown ShiftLeft")) return true;
+            if (line.starts_with(press)) pressed = true;
+            if (pressed && line.starts_with(release)) return true;
         }
         return false;
     };
@@ -185,7 +197,18 @@ std::vector<FieldEvent> TextFieldProgram::events() const {
         } else if (word == "down" || word == "up") {
             FieldEvent event;
             event.kind = word == "down" ? FieldEvent::Kind::KeyDown : FieldEvent::Kind::KeyUp;
-            words >> event.scancode >> event.sym;
+            int repeat = 0;
+            words >> event.scancode >> event.sym >> repeat >> event.x_keycode;
+            event.repeat = repeat != 0;
+            events.push_back(event);
+        } else if (kind_ == TextFieldKind::Chromium && (word == "keydown" || word == "keyup")) {
+            FieldEvent event;
+            event.kind = word == "keydown" ? FieldEvent::Kind::KeyDown : FieldEvent::Kind::KeyUp;
+            std::string key;
+            int repeat = 0;
+            words >> event.code >> key >> repeat;
+            event.text = from_hex(key);
+            event.repeat = repeat != 0;
             events.push_back(event);
         }
     }

@@ -18,13 +18,17 @@ enum class TextFieldKind { Chromium, Qt5, Qt6, Gtk3, Sdl2 };
 
 std::string name_of(TextFieldKind kind);
 
-// One thing the field reported, in the order it came. Key events come from SDL 2 only.
+// One thing the field reported, in the order it came: SDL 2's text and key events, Chromium's
+// key events.
 struct FieldEvent {
     enum class Kind { Text, KeyDown, KeyUp };
     Kind kind = Kind::Text;
-    std::string text;  // UTF-8, of a text event
-    int scancode = 0;  // SDL's, of a key event
-    int sym = 0;       // SDL's keycode, of a key event
+    std::string text;         // UTF-8: of a text event; Chromium's `key` of a key event
+    int scancode = 0;         // SDL's, of a key event
+    int sym = 0;              // SDL's keycode, of a key event
+    unsigned x_keycode = 0;   // the X server's keycode, of an SDL key event
+    std::string code;         // Chromium's `code` of a key event (KeyA, ShiftLeft)
+    bool repeat = false;      // a key-down the desktop's key repeat made
 };
 
 class TextFieldProgram {
@@ -51,7 +55,7 @@ class TextFieldProgram {
 
   private:
     std::vector<std::string> lines() const;
-    void wait_for_a_key_round_trip(XWindowProbe& probe) const;
+    void wait_for_a_shift_round_trip(XWindowProbe& probe) const;
 
     TextFieldKind kind_;
     TemporaryDirectory folder_;

@@ -61,6 +61,25 @@ std::vector<unsigned> ServerKeyboard::keys_down() const {
     return down;
 }
 
+std::vector<unsigned> ServerKeyboard::repeating_keys() const {
+    XKeyboardState state{};
+    XGetKeyboardControl(display_, &state);
+    std::vector<unsigned> repeating;
+    for (unsigned keycode = 0; keycode < 256; ++keycode) {
+        if (state.auto_repeats[keycode / 8] & (1 << (keycode % 8))) repeating.push_back(keycode);
+    }
+    return repeating;
+}
+
+void ServerKeyboard::add_to_modifier_map(unsigned keycode, int modifier_index) const {
+    XModifierKeymap* map = XGetModifierMapping(display_);
+    map = XInsertModifiermapEntry(map, static_cast<KeyCode>(keycode), modifier_index);
+    // The server refuses while a key of the old or the new map is down.
+    while (XSetModifierMapping(display_, map) == MappingBusy) XSync(display_, False);
+    XFreeModifiermap(map);
+    XSync(display_, False);
+}
+
 unsigned ServerKeyboard::locked_group() const {
     XkbStateRec state{};
     XkbGetState(display_, XkbUseCoreKbd, &state);

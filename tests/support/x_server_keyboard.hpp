@@ -22,6 +22,10 @@ class ServerKeyboard {
     std::vector<unsigned> empty_keycodes() const;
     // Keycodes held down right now (XQueryKeymap).
     std::vector<unsigned> keys_down() const;
+    // Keycodes the server repeats while they are held (the per-key repeat mask).
+    std::vector<unsigned> repeating_keys() const;
+    // Adds the keycode to the modifier map under a modifier (ShiftMapIndex .. Mod5MapIndex).
+    void add_to_modifier_map(unsigned keycode, int modifier_index) const;
     // The locked group (0 the first), and locking one, as a layout switch does.
     unsigned locked_group() const;
     void lock_group(unsigned group) const;

@@ -3,11 +3,14 @@
 // Argument: the window title. Lines on standard output:
 //   ready                       the window has the keyboard focus
 //   text <UTF-8 bytes in hex>   an SDL_TEXTINPUT
-//   down <scancode> <keycode>   an SDL_KEYDOWN (keycode: SDL's sym); up ... for SDL_KEYUP
+//   down <scancode> <keycode> <repeat> <X keycode>
+//                               an SDL_KEYDOWN (keycode: SDL's sym; repeat 1 for a repeat, else
+//                               0; the X server's keycode of the key); up ... for SDL_KEYUP
 // Ends when the window is closed.
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +42,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     SDL_StartTextInput();
+    // The X events come just before SDL's own events made of them: they tell the X keycode.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    unsigned x_keycode = 0;
     bool running = true;
     while (running) {
         SDL_Event event;
@@ -56,11 +62,20 @@ int main(int argc, char** argv) {
             case SDL_TEXTINPUT:
                 print_hex("text", event.text.text);
                 break;
+            case SDL_SYSWMEVENT:
+                if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+                    const XEvent& x_event = event.syswm.msg->msg.x11.event;
+                    if (x_event.type == KeyPress || x_event.type == KeyRelease) {
+                        x_keycode = x_event.xkey.keycode;
+                    }
+                }
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                std::printf("%s %d %d\n", event.type == SDL_KEYDOWN ? "down" : "up",
+                std::printf("%s %d %d %d %u\n", event.type == SDL_KEYDOWN ? "down" : "up",
                             static_cast<int>(event.key.keysym.scancode),
-                            static_cast<int>(event.key.keysym.sym));
+                            static_cast<int>(event.key.keysym.sym), event.key.repeat != 0 ? 1 : 0,
+                            x_keycode);
                 std::fflush(stdout);
                 break;
             default:
