@@ -91,9 +91,9 @@ void TREADgridConnect::update(const FrameContext& frame) {
 }
 
 std::optional<WindowApp::Clock::time_point> TREADgridConnect::on_wake_up(Clock::time_point now) {
-    retry_missing_injector(now);
     std::optional<Clock::time_point> next;
     if (!silence_while_simulation_off()) {
+        retry_missing_injector(now);
         next = key_drain_.drain_waiting(now, key_events_, key_injector_.get());
     }
     // After the keys, so that a step never waits for characters made ready for later ones.
@@ -102,8 +102,8 @@ std::optional<WindowApp::Clock::time_point> TREADgridConnect::on_wake_up(Clock::
 }
 
 void TREADgridConnect::drain_key_events(Clock::time_point now) {
-    retry_missing_injector(now);
     if (silence_while_simulation_off()) return;
+    retry_missing_injector(now);
     key_drain_.drain(now, key_events_, key_injector_.get());
 }
 
