@@ -8,6 +8,7 @@
 #include "app/floor_characters.hpp"
 #include "app/live_plate_merge.hpp"
 #include "module/i18n.hpp"
+#include "module/treadgrid/plate_merge.hpp"
 #include "ui/start_screen.hpp"
 #include "ui/table_view.hpp"
 
@@ -37,6 +38,7 @@ TREADgridConnect::TREADgridConnect(const CreationContext& creation, const Shared
       config_path_(std::move(config_path)),
       config_(TreadGridConfig::load_or_default(config_path_)),
       simulation_enabled_(shared.simulation_enabled),
+      keys_reassigned_(shared.keys_reassigned),
       key_events_(std::move(key_events)),
       key_drain_(std::chrono::steady_clock::now()) {
     *shared.context_slot->lock() = creation.repaint;
@@ -78,22 +80,37 @@ void TREADgridConnect::update(const FrameContext& frame) {
         show_central_content(frame, *sensors);
         ImGui::End();
         floor_characters_ = floor_characters(*sensors);
+        // The reader moves the step to the plate's new key at its next turn, not at the
+        // plate's next frame; the key state is the reader's alone.
+        if (has_step_under_old_key(*sensors)) keys_reassigned_->store(true);
     }
+    // In the frame of the switch, not at the next drain.
+    silence_while_simulation_off();
     // Not under the plate list's lock: making a character ready may wait for the X server.
     if (key_injector_) key_injector_->keep_ready(floor_characters_);
 }
 
 std::optional<WindowApp::Clock::time_point> TREADgridConnect::on_wake_up(Clock::time_point now) {
-    retry_missing_injector(now);
-    const auto next = key_drain_.drain_waiting(now, key_events_, key_injector_.get());
+    std::optional<Clock::time_point> next;
+    if (!silence_while_simulation_off()) {
+        retry_missing_injector(now);
+        next = key_drain_.drain_waiting(now, key_events_, key_injector_.get());
+    }
     // After the keys, so that a step never waits for characters made ready for later ones.
     if (key_injector_) key_injector_->keep_ready(floor_characters_);
     return next;
 }
 
 void TREADgridConnect::drain_key_events(Clock::time_point now) {
+    if (silence_while_simulation_off()) return;
     retry_missing_injector(now);
     key_drain_.drain(now, key_events_, key_injector_.get());
+}
+
+bool TREADgridConnect::silence_while_simulation_off() {
+    if (simulation_enabled_->load()) return false;
+    KeyDrain::silence(key_events_, key_injector_.get());
+    return true;
 }
 
 void TREADgridConnect::retry_missing_injector(Clock::time_point now) {

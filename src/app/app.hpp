@@ -34,6 +34,8 @@ class TREADgridConnect : public WindowApp {
 
   private:
     void drain_key_events(Clock::time_point now);
+    // True when simulation is off; everything queued is dropped and every held key let go.
+    bool silence_while_simulation_off();
     void retry_missing_injector(Clock::time_point now);
     void show_central_content(const FrameContext& frame, SensorList& sensors);
 
@@ -46,6 +48,7 @@ class TREADgridConnect : public WindowApp {
     TreadGridConfig config_;
     std::set<std::string> processed_live_ids_;
     std::shared_ptr<std::atomic<bool>> simulation_enabled_;
+    std::shared_ptr<std::atomic<bool>> keys_reassigned_;
     KeyReceiver key_events_;
     std::function<void()> on_layout_change_;
     std::unique_ptr<KeyInjector> key_injector_;

@@ -24,3 +24,9 @@ std::optional<MonotonicInstant> KeyDrain::drain_waiting(MonotonicInstant now,
     if (!key_events.has_pending()) return std::nullopt;
     return drain(now, key_events, key_injector);
 }
+
+void KeyDrain::silence(KeyReceiver& key_events, KeyInjector* key_injector) {
+    while (key_events.try_receive()) {
+    }
+    if (key_injector != nullptr) key_injector->release_all();
+}

@@ -26,6 +26,11 @@ class KeyDrain {
     std::optional<MonotonicInstant> drain_waiting(MonotonicInstant now, KeyReceiver& key_events,
                                                   KeyInjector* key_injector);
 
+    // Drops every queued event and lets go of every key the injector holds, at once: while
+    // keyboard simulation is off nothing may stay down, and a press the reader queued before
+    // it saw the switch would be followed by no release.
+    static void silence(KeyReceiver& key_events, KeyInjector* key_injector);
+
     MonotonicInstant last_key_poll() const { return last_key_poll_; }
 
   private:

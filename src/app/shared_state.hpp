@@ -17,4 +17,7 @@ struct SharedState {
     SharedSensors sensors = std::make_shared<Guarded<SensorList>>();
     std::shared_ptr<std::atomic<bool>> simulation_enabled =
         std::make_shared<std::atomic<bool>>(true);
+    // Set by the user interface when a step is held under a key its plate no longer has.
+    std::shared_ptr<std::atomic<bool>> keys_reassigned =
+        std::make_shared<std::atomic<bool>>(false);
 };

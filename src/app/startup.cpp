@@ -31,7 +31,8 @@ std::optional<std::string> run_app(const SensorLinkStarter& start_sensor_link) {
     std::pair<KeySender, KeyReceiver> key_channel = make_key_channel();
     KeyReceiver& key_events = key_channel.second;
     start_sensor_link(shared.sensors, make_status_callback(shared.connected, shared.context_slot),
-                      std::nullopt, shared.simulation_enabled, key_channel.first);
+                      std::nullopt, shared.simulation_enabled, key_channel.first,
+                      shared.keys_reassigned);
 
     WindowOptions options;
     options.icon = decode_window_icon();

@@ -18,7 +18,8 @@ inline constexpr const char* WINDOW_TITLE = "TREADgrid connect";
 // start_sensor_thread_with_existing_vec, test programs a link to a pseudo-terminal.
 using SensorLinkStarter =
     std::function<void(SharedSensors, SharedStatusCallback, std::optional<std::string>,
-                       std::shared_ptr<std::atomic<bool>>, KeySender)>;
+                       std::shared_ptr<std::atomic<bool>>, KeySender,
+                       std::shared_ptr<std::atomic<bool>>)>;
 
 // Stores the receiver's presence and asks the window for a repaint once it exists.
 SharedStatusCallback make_status_callback(std::shared_ptr<std::atomic<bool>> connected,

@@ -11,7 +11,7 @@ using std::chrono::milliseconds;
 struct RecordingInjector : KeyInjector {
     bool press(char32_t c) override { return record(KeyEvent::press(c)); }
     bool release(char32_t c) override { return record(KeyEvent::release(c)); }
-    void release_all() override {}
+    void release_all() override { ++releases_of_all; }
     bool record(KeyEvent event) {
         if (event.key == failing_key) return false;
         injected.push_back(event);
@@ -19,6 +19,7 @@ struct RecordingInjector : KeyInjector {
     }
     char32_t failing_key = 0;
     std::vector<KeyEvent> injected;
+    int releases_of_all = 0;
 };
 
 class KeyDrainTest : public testing::Test {
@@ -90,6 +91,17 @@ TEST_F(KeyDrainTest, WithoutInjectorEventsAreDiscarded) {
     sender.send(KeyEvent::press(U'a'));
     key_drain.drain(start + milliseconds(5), receiver, nullptr);
     EXPECT_FALSE(receiver.has_pending());
+}
+
+// A press the reader queued just before it saw simulation switched off would find no release.
+TEST_F(KeyDrainTest, SilenceDropsWhatIsQueuedAndLetsGoOfEveryHeldKeyAtOnce) {
+    sender.send(KeyEvent::press(U'a'));
+    sender.send(KeyEvent::release(U's'));
+    KeyDrain::silence(receiver, &injector);
+    EXPECT_TRUE(injector.injected.empty());
+    EXPECT_EQ(injector.releases_of_all, 1);
+    EXPECT_FALSE(receiver.has_pending());
+    KeyDrain::silence(receiver, nullptr);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ class SensorLink : public testing::Test {
                 }
             });
         start_sensor_threads(std::move(collaborators), key_state, sensors,
-                             std::move(status_callback), log_path, simulation, channel.first);
+                             std::move(status_callback), log_path, simulation, channel.first,
+                             keys_reassigned);
         started = true;
     }
 
@@ -204,6 +205,8 @@ class SensorLink : public testing::Test {
     SharedKeyState key_state = std::make_shared<Guarded<KeyStateManager>>(clock.function());
     SharedSensors sensors = std::make_shared<Guarded<SensorList>>();
     std::shared_ptr<std::atomic<bool>> simulation = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::atomic<bool>> keys_reassigned =
+        std::make_shared<std::atomic<bool>>(false);
     std::pair<KeySender, KeyReceiver> channel = make_key_channel();
     bool started = false;
     std::vector<std::unique_ptr<PseudoTerminal>> terminals;
@@ -283,7 +286,9 @@ TEST_F(SensorLink, NewPlateGetsTheFirstKeyNoPlateUses) {
     EXPECT_EQ(plate("0AB3", "0042")->keys[0], U'f');
 }
 
-TEST_F(SensorLink, RestoredPlateTurnsLiveInPlaceAndSendsOnlyChangedFields) {
+// A restored plate's readings were never recorded: its first frame presses every active field
+// and releases none.
+TEST_F(SensorLink, RestoredPlateTurnsLiveInPlaceAndPressesItsActiveFields) {
     SensorPlate restored = offline_plate("0AB3", "0042", U'k');
     restored.thresholds[3] = 100;
     restored.values = {200, 200, 0, 0, 0, 0, 0, 0};
@@ -291,12 +296,12 @@ TEST_F(SensorLink, RestoredPlateTurnsLiveInPlaceAndSendsOnlyChangedFields) {
     sensors->lock()->push_back(offline_plate("0AB3", "0099", U'z'));
     PseudoTerminal& terminal = start_with_receiver();
 
-    // Field 0 stays active, field 1 drops, field 3 rises above its own threshold of 100.
+    // Field 0 is active, field 1 is not, field 3 is above its own threshold of 100.
     Readings readings = {250, 100, 0, 150, 0, 0, 0, 1};
     terminal.write(make_frame(RECEIVER, MODULE, readings));
     ASSERT_TRUE(wait_for_readings("0042", readings));
 
-    EXPECT_EQ(settled_events(), (std::vector{KeyEvent::release(U'k'), KeyEvent::press(U'k')}));
+    EXPECT_EQ(settled_events(), (std::vector{KeyEvent::press(U'k'), KeyEvent::press(U'k')}));
     SensorList list = plates();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].plate_id(), "0AB3_0042");
@@ -306,8 +311,8 @@ TEST_F(SensorLink, RestoredPlateTurnsLiveInPlaceAndSendsOnlyChangedFields) {
     EXPECT_FALSE(list[1].is_live);
 
     auto state = key_state->lock();
-    EXPECT_FALSE(state->field_states().contains("k_0AB3_0042_0"));
-    EXPECT_FALSE(state->field_states().at("k_0AB3_0042_1"));
+    EXPECT_TRUE(state->field_states().at("k_0AB3_0042_0"));
+    EXPECT_FALSE(state->field_states().contains("k_0AB3_0042_1"));
     EXPECT_TRUE(state->field_states().at("k_0AB3_0042_3"));
 }
 
@@ -464,7 +469,7 @@ TEST_F(SensorLink, OpenFailureIsWrittenOncePerReasonUntilThePortOpens) {
     EXPECT_EQ(world->errors(), (std::vector{missing, directory_line, directory_line}));
 }
 
-TEST_F(SensorLink, HeldKeyRepeatsOnlyWhileSimulationIsOnAndThePortIsOpen) {
+TEST_F(SensorLink, HeldKeyRepeatsOnlyWhileSimulationIsOn) {
     PseudoTerminal* terminal = &start_with_receiver();
     terminal->write(make_frame(RECEIVER, MODULE, {255, 0, 0, 0, 0, 0, 0, 1}));
     ASSERT_TRUE(wait_until([&] { return channel.second.has_pending(); }));
@@ -486,10 +491,26 @@ TEST_F(SensorLink, HeldKeyRepeatsOnlyWhileSimulationIsOnAndThePortIsOpen) {
     *simulation = true;
     EXPECT_EQ(settled_events(), one_press) << "simulation switched on again";
 
+    terminal->write(make_frame(RECEIVER, MODULE, {0, 0, 0, 0, 0, 0, 0, 1}));
+    ASSERT_TRUE(wait_for_readings("0042", {0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(settled_events(), std::vector{KeyEvent::release(U'a')});
+    clock.set(2000ms);
+    EXPECT_TRUE(settled_events().empty()) << "released";
+}
+
+TEST_F(SensorLink, LostLinkReleasesTheHeldKeyAtOnceAndTheStepPressesAgainWhenFramesReturn) {
+    PseudoTerminal* terminal = &start_with_receiver();
+    const Readings step = {255, 0, 0, 0, 0, 0, 0, 1};
+    terminal->write(make_frame(RECEIVER, MODULE, step));
+    ASSERT_TRUE(wait_until([&] { return channel.second.has_pending(); }));
+    EXPECT_EQ(settled_events(), std::vector{KeyEvent::press(U'a')});
+
     unplug();
     std::size_t searches = world->count("sleep:1000");
     terminal->hang_up();
     wait_for_log("sleep:1000", searches + 1);
+    EXPECT_EQ(drain_events(), std::vector{KeyEvent::release(U'a')}) << "link lost";
+    EXPECT_FALSE(key_state->lock()->key_states().at(U'a'));
     clock.set(5000ms);
     wait_for_log("sleep:1000", searches + 3);
     EXPECT_TRUE(drain_events().empty()) << "port closed";
@@ -497,13 +518,28 @@ TEST_F(SensorLink, HeldKeyRepeatsOnlyWhileSimulationIsOnAndThePortIsOpen) {
     terminal = &new_terminal();
     plug(*terminal);
     wait_for_opens(2);
-    EXPECT_EQ(settled_events(), one_press) << "after reconnecting";
+    EXPECT_TRUE(settled_events().empty()) << "reconnected, no frame yet";
+    terminal->write(make_frame(RECEIVER, MODULE, step));
+    ASSERT_TRUE(wait_until([&] { return channel.second.has_pending(); }));
+    EXPECT_EQ(settled_events(), std::vector{KeyEvent::press(U'a')}) << "the step is still on";
+    EXPECT_TRUE(key_state->lock()->key_states().at(U'a'));
+}
 
-    terminal->write(make_frame(RECEIVER, MODULE, {0, 0, 0, 0, 0, 0, 0, 1}));
-    ASSERT_TRUE(wait_for_readings("0042", {0, 0, 0, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(settled_events(), std::vector{KeyEvent::release(U'a')});
-    clock.set(9000ms);
-    EXPECT_TRUE(settled_events().empty()) << "released";
+// The user interface gave the plate a new key while its field was active: the reader moves the
+// step at its next turn, with no frame of the plate.
+TEST_F(SensorLink, ReassignedKeyMovesTheHeldStepWithoutAFrame) {
+    PseudoTerminal& terminal = start_with_receiver();
+    terminal.write(make_frame(RECEIVER, MODULE, {255, 0, 0, 0, 0, 0, 0, 1}));
+    ASSERT_TRUE(wait_until([&] { return channel.second.has_pending(); }));
+    EXPECT_EQ(settled_events(), std::vector{KeyEvent::press(U'a')});
+
+    sensors->lock()->front().keys.fill(U'q');
+    *keys_reassigned = true;
+    ASSERT_TRUE(wait_until([&] { return !keys_reassigned->load(); }));
+    EXPECT_EQ(settled_events(), (std::vector{KeyEvent::release(U'a'), KeyEvent::press(U'q')}));
+    auto state = key_state->lock();
+    EXPECT_FALSE(state->key_states().at(U'a'));
+    EXPECT_TRUE(state->key_states().at(U'q'));
 }
 
 TEST_F(SensorLink, DeviceMonitorReportsOnlyPresenceChanges) {

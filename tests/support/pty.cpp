@@ -1,5 +1,6 @@
 #include "support/pty.hpp"
 
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@ PseudoTerminal::PseudoTerminal() {
         throw std::runtime_error(std::string("openpty failed: ") + std::strerror(errno));
     }
     slave_path_ = name;
+    // A program the test starts must not hold the master: closing it would hang up nothing.
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 PseudoTerminal::~PseudoTerminal() {

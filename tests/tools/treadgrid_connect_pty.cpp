@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     return run_program([port_path](SharedSensors sensors, SharedStatusCallback status_callback,
                                    std::optional<std::string> log_path,
                                    std::shared_ptr<std::atomic<bool>> simulation_enabled,
-                                   KeySender key_sender) {
+                                   KeySender key_sender,
+                                   std::shared_ptr<std::atomic<bool>> keys_reassigned) {
         SensorLinkCollaborators collaborators{
             .find_port = [port_path](std::uint16_t, std::uint16_t) -> std::optional<std::string> {
                 std::error_code error;
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         };
         start_sensor_threads(std::move(collaborators), std::make_shared<Guarded<KeyStateManager>>(),
                              std::move(sensors), std::move(status_callback), std::move(log_path),
-                             std::move(simulation_enabled), std::move(key_sender));
+                             std::move(simulation_enabled), std::move(key_sender),
+                             std::move(keys_reassigned));
     });
 }

@@ -26,6 +26,10 @@ struct SensorPlate {
     std::string module_id;
     std::uint8_t meaning = 0;
     bool is_live = false;
+    // Per field, the key under which the reader last recorded it active; none while it is
+    // recorded inactive. Only the reader writes it: a press or release is decided against it,
+    // not against the old readings, so a new threshold or key still ends the step it ended.
+    std::array<std::optional<char32_t>, FIELD_COUNT> recorded_keys{};
 
     // receiver_id "_" module_id: the key of the settings maps and of the table rows.
     std::string plate_id() const;

@@ -31,6 +31,7 @@ struct ReaderContext {
     std::optional<std::string> log_path;
     std::shared_ptr<std::atomic<bool>> simulation_enabled;
     KeySender key_sender;
+    std::shared_ptr<std::atomic<bool>> keys_reassigned;
 };
 
 bool stop_requested(const SensorLinkCollaborators& collaborators) {
@@ -67,6 +68,12 @@ void read_until_error(SerialPort& port, SerialParser& parser, KeyRepeat& repeat,
                       const ReaderContext& context) {
     std::vector<std::uint8_t> buffer(READ_BUFFER_SIZE);
     while (!stop_requested(context.collaborators)) {
+        // Before the repeat, which would press the old key again.
+        if (context.keys_reassigned->exchange(false)) {
+            auto sensors = context.sensors->lock();
+            move_steps_to_new_keys(*sensors, *context.key_state, context.key_sender,
+                                   *context.simulation_enabled);
+        }
         repeat.check(*context.key_state, context.key_sender, *context.simulation_enabled);
         SerialRead read = port.read(buffer);
         if (read.status == SerialRead::Status::Timeout) continue;
@@ -110,6 +117,10 @@ void run_reader(const ReaderContext& context) {
         failure_written.reset();
         // After a read error the port closes here and the search restarts at once.
         read_until_error(*port, parser, repeat, context);
+        // No frame can end a step until the port is open again.
+        auto sensors = context.sensors->lock();
+        release_floor(*sensors, *context.key_state, context.key_sender,
+                      *context.simulation_enabled);
     }
 }
 
@@ -130,14 +141,15 @@ void start_sensor_threads(SensorLinkCollaborators collaborators, SharedKeyState 
                           SharedSensors sensors, SharedStatusCallback status_callback,
                           std::optional<std::string> log_path,
                           std::shared_ptr<std::atomic<bool>> simulation_enabled,
-                          KeySender key_sender) {
+                          KeySender key_sender,
+                          std::shared_ptr<std::atomic<bool>> keys_reassigned) {
     spawn_detached([collaborators, status_callback] {
         run_until_fatal([&] { run_device_monitor(collaborators, *status_callback); });
     });
     ReaderContext context{std::move(collaborators), std::move(key_state),
                           std::move(sensors),       std::move(status_callback),
                           std::move(log_path),      std::move(simulation_enabled),
-                          std::move(key_sender)};
+                          std::move(key_sender),    std::move(keys_reassigned)};
     spawn_detached(
         [context = std::move(context)] { run_until_fatal([&] { run_reader(context); }); });
 }
@@ -146,7 +158,8 @@ void start_sensor_thread_with_existing_vec(SharedSensors sensors,
                                            SharedStatusCallback status_callback,
                                            std::optional<std::string> log_path,
                                            std::shared_ptr<std::atomic<bool>> simulation_enabled,
-                                           KeySender key_sender) {
+                                           KeySender key_sender,
+                                           std::shared_ptr<std::atomic<bool>> keys_reassigned) {
     SensorLinkCollaborators collaborators{
         .find_port = find_serial_device,
         .open_port = SerialPort::open,
@@ -157,5 +170,6 @@ void start_sensor_thread_with_existing_vec(SharedSensors sensors,
     auto key_state = std::make_shared<Guarded<KeyStateManager>>(collaborators.now);
     start_sensor_threads(std::move(collaborators), std::move(key_state), std::move(sensors),
                          std::move(status_callback), std::move(log_path),
-                         std::move(simulation_enabled), std::move(key_sender));
+                         std::move(simulation_enabled), std::move(key_sender),
+                         std::move(keys_reassigned));
 }

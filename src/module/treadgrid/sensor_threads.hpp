@@ -40,16 +40,20 @@ struct SensorLinkCollaborators {
 };
 
 // Creates the key state and starts both threads, detached; throws std::runtime_error
-// "failed to spawn thread" when a thread cannot be started.
+// "failed to spawn thread" when a thread cannot be started. The user interface sets
+// `keys_reassigned` after it gave a plate a new key while one of its fields was active; the
+// reader then moves that step to the new key at its next turn.
 void start_sensor_thread_with_existing_vec(SharedSensors sensors,
                                            SharedStatusCallback status_callback,
                                            std::optional<std::string> log_path,
                                            std::shared_ptr<std::atomic<bool>> simulation_enabled,
-                                           KeySender key_sender);
+                                           KeySender key_sender,
+                                           std::shared_ptr<std::atomic<bool>> keys_reassigned);
 
 // The same with the given collaborators and key state.
 void start_sensor_threads(SensorLinkCollaborators collaborators, SharedKeyState key_state,
                           SharedSensors sensors, SharedStatusCallback status_callback,
                           std::optional<std::string> log_path,
                           std::shared_ptr<std::atomic<bool>> simulation_enabled,
-                          KeySender key_sender);
+                          KeySender key_sender,
+                          std::shared_ptr<std::atomic<bool>> keys_reassigned);
