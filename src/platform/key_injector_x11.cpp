@@ -140,9 +140,10 @@ class X11KeyInjector final : public KeyInjector {
     bool press(char32_t character) override {
         XErrorTrap trap(display());
         if (auto held = held_.find(character); held != held_.end()) {
-            // The key repeat presses a held key again. Where the server repeats the key, it
-            // goes on doing so (or stops, once another key went down after it, as a person's
-            // key does); a press of a key that is down would be dropped anyway.
+            // The key repeat presses a held key again. Where the server repeats the key, it goes
+            // on doing so, or stops once another key went down after it, as a person's key
+            // does. It is not pressed again: the server takes a press of a key that is down as
+            // that key's repeat, which would take the repeat from the key pressed last.
             take_layout_changes();
             if (!repeat_off_.contains(held->second.key.keycode)) return true;
             fake_in_group(held->second.key, false);
@@ -190,6 +191,8 @@ class X11KeyInjector final : public KeyInjector {
     }
 
     void release_all() override {
+        // Called in every frame while keyboard simulation is off: no request when nothing is down.
+        if (held_.empty() && modifiers_down_.empty()) return;
         while (!held_.empty()) release(held_.begin()->first);
         XErrorTrap trap(display());
         release_modifiers();

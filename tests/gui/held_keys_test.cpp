@@ -92,7 +92,10 @@ TEST_F(HeldKeyReassigned, NewKeyReleasesTheOldOneAndTheStepHoldsTheNewOne) {
     XKeyRecorder& keys = step_on('-');
     click(ASSIGN_KEY_BUTTON[0], ASSIGN_KEY_BUTTON[1]);
     probe.focus(window);
-    probe.type_key('q');
+    // A quick tap: the step's press of q comes within milliseconds, and the test's own release
+    // of the same key after it would let it go.
+    probe.press_key('q', true);
+    probe.press_key('q', false);
     ASSERT_TRUE(wait_until([&] {
         return read_text(settings()).find("\"0001_0001\": \"q\"") != std::string::npos;
     })) << read_text(settings());
