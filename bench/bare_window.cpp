@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "platform/imgui_sdl2_backend.hpp"
+#include "platform/window/imgui_sdl2_backend.hpp"
 
 int main(int, char**) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_injector.hpp"
-#include "platform/keyboard_layout_x11.hpp"
+#include "platform/keys/key_injector.hpp"
+#include "platform/keys/keyboard_layout_x11.hpp"
 #include "support/xvfb.hpp"
 
 namespace {

@@ -14,7 +14,7 @@ target_include_directories(treadgrid_windows_json SYSTEM INTERFACE ${host_header
 
 treadgrid_platform_sources(windows_core_sources ${TREADGRID_CORE_SOURCES})
 # libusb's presence check is replaced by one that ends the program if a suite ever reaches it.
-list(REMOVE_ITEM windows_core_sources ${PROJECT_SOURCE_DIR}/src/platform/usb_devices.cpp)
+list(REMOVE_ITEM windows_core_sources ${PROJECT_SOURCE_DIR}/src/platform/serial/usb_devices.cpp)
 add_library(treadgrid_core STATIC ${windows_core_sources}
   ${PROJECT_SOURCE_DIR}/tests/wine/usb_devices_left_out.cpp)
 target_include_directories(treadgrid_core PUBLIC ${PROJECT_SOURCE_DIR}/src)

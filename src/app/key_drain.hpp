@@ -6,7 +6,7 @@
 
 #include "module/key_state_manager.hpp"
 #include "module/treadgrid/key_events.hpp"
-#include "platform/key_injector.hpp"
+#include "platform/keys/key_injector.hpp"
 
 inline constexpr std::chrono::milliseconds KEY_POLL_INTERVAL{5};
 

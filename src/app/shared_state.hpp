@@ -7,7 +7,7 @@
 
 #include "module/guarded.hpp"
 #include "module/treadgrid/sensor_plate.hpp"
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 using ContextSlot = Guarded<std::optional<RepaintRequester>>;
 

@@ -7,8 +7,8 @@
 #include "app/app.hpp"
 #include "app/offline_plates.hpp"
 #include "module/config.hpp"
-#include "platform/process_setup.hpp"
-#include "platform/window.hpp"
+#include "platform/process/process_setup.hpp"
+#include "platform/window/window.hpp"
 #include "ui/window_icon.hpp"
 
 SharedStatusCallback make_status_callback(std::shared_ptr<std::atomic<bool>> connected,

@@ -2,7 +2,7 @@
 #include <system_error>
 
 #include "module/config.hpp"
-#include "platform/file_replace.hpp"
+#include "platform/files/file_replace.hpp"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/system_language.hpp"
+#include "platform/desktop/system_language.hpp"
 
 Language CURRENT_LANGUAGE = Language::German;
 

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "module/config.hpp"
-#include "platform/texture_uploader.hpp"
-#include "platform/window.hpp"
+#include "platform/window/texture_uploader.hpp"
+#include "platform/window/window.hpp"
 #include "ui/playground_modal.hpp"
 #include "ui/settings_modal.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 inline constexpr const char* KEY_ASSIGNMENT_LAYER_ID = "##key_assignment_layer";
 inline constexpr const char* PLAYGROUND_BACKDROP_ID = "##playground_backdrop";

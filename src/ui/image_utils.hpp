@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/texture_uploader.hpp"
+#include "platform/window/texture_uploader.hpp"
 
 // The named picture for the look, fitted to the box (height derived from the width when not
 // given) and uploaded as "<name>_light_theme" / "<name>_dark_theme"; none when the name is

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "module/i18n.hpp"
-#include "platform/command_modifier.hpp"
+#include "platform/window/command_modifier.hpp"
 #include "ui/dialog_frame.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 struct KeyAssignment {
     std::string receiver_id;

@@ -1,7 +1,7 @@
 #pragma once
 // The dialog that explains the online playground before it is opened in the browser.
 
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 struct PlaygroundModal {
     bool open = false;

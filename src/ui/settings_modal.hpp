@@ -5,7 +5,7 @@
 
 #include "module/config.hpp"
 #include "module/i18n.hpp"
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 struct SettingsModal {
     bool open = false;

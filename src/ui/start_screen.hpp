@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "platform/texture_uploader.hpp"
-#include "platform/window.hpp"
+#include "platform/window/texture_uploader.hpp"
+#include "platform/window/window.hpp"
 
 void show_start_screen(const FrameContext& frame, bool connected, bool plates_known);
 

@@ -6,7 +6,7 @@
 
 #include "module/config.hpp"
 #include "module/treadgrid/sensor_plate.hpp"
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 #include "ui/key_assignment_modal.hpp"
 
 inline constexpr float HEADER_HEIGHT = 28;

@@ -5,7 +5,7 @@
 
 #include "module/config.hpp"
 #include "module/treadgrid/sensor_plate.hpp"
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 #include "ui/key_assignment_modal.hpp"
 #include "ui/table_rules.hpp"
 

@@ -6,8 +6,8 @@
 
 #include "module/config.hpp"
 #include "module/treadgrid/sensor_plate.hpp"
-#include "platform/url_opener.hpp"
-#include "platform/window.hpp"
+#include "platform/desktop/url_opener.hpp"
+#include "platform/window/window.hpp"
 #include "ui/key_assignment_modal.hpp"
 #include "ui/playground_modal.hpp"
 #include "ui/settings_modal.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 // The encoded icon as RGBA at its own size, its format recognised from the data; none when
 // it cannot be decoded.

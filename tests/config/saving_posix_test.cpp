@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/saving.hpp"
-#include "platform/file_open_posix.hpp"
+#include "platform/files/file_open_posix.hpp"
 #include "support/forked_child.hpp"
 #include "support/unprivileged_user.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/saving.hpp"
-#include "platform/file_replace.hpp"
+#include "platform/files/file_replace.hpp"
 
 namespace fs = std::filesystem;
 

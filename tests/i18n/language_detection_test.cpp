@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/system_language.hpp"
+#include "platform/desktop/system_language.hpp"
 
 // The output tests of the Windows detection are plain text rules and run everywhere.
 TEST(LanguageDetection, EchoedLangIsSearchedAfterLowerCasing) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard_layout_x11.hpp"
+#include "platform/keys/keyboard_layout_x11.hpp"
 #include "support/xvfb.hpp"
 
 namespace {

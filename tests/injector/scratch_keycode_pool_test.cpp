@@ -1,4 +1,4 @@
-#include "platform/scratch_keycode_pool.hpp"
+#include "platform/keys/scratch_keycode_pool.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "module/key_state_manager.hpp"
-#include "platform/key_injector.hpp"
-#include "platform/keyboard_layout_x11.hpp"
+#include "platform/keys/key_injector.hpp"
+#include "platform/keys/keyboard_layout_x11.hpp"
 #include "support/x_key_recorder.hpp"
 #include "support/x_server_keyboard.hpp"
 #include "support/xvfb.hpp"

@@ -1,8 +1,8 @@
 // GoogleTest before the X headers, whose None macro would break its own None.
 #include <gtest/gtest.h>
 
-#include "platform/keyboard_layout_x11.hpp"
-#include "platform/x_error_trap_x11.hpp"
+#include "platform/keys/keyboard_layout_x11.hpp"
+#include "platform/keys/x_error_trap_x11.hpp"
 #include "support/xvfb.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/device_directory.hpp"
+#include "platform/serial/device_directory.hpp"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/serial_port_lookup.hpp"
-#include "platform/serial_port_lookup_win32.hpp"
+#include "platform/serial/serial_port_lookup.hpp"
+#include "platform/serial/serial_port_lookup_win32.hpp"
 
 TEST(WindowsReceiverIds, InstanceIdMustNameAUsbDeviceWithBothIds) {
     struct Case {

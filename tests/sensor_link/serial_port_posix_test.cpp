@@ -1,4 +1,4 @@
-#include "platform/serial_port.hpp"
+#include "platform/serial/serial_port.hpp"
 
 #include <fcntl.h>
 #include <grp.h>

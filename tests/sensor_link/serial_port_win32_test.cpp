@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "module/treadgrid/serial_parser.hpp"
-#include "platform/serial_port.hpp"
+#include "platform/serial/serial_port.hpp"
 #include "support/pty.hpp"
 #include "support/receiver_frames.hpp"
 #include "support/wait_until.hpp"

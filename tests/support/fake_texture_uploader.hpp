@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/texture_uploader.hpp"
+#include "platform/window/texture_uploader.hpp"
 
 struct UploadedTexture {
     std::string name;

@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/window_wake_channel.hpp"
+#include "platform/window/window_wake_channel.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window.hpp"
-#include "platform/window_fonts.hpp"
+#include "platform/window/window.hpp"
+#include "platform/window/window_fonts.hpp"
 #include "support/fake_texture_uploader.hpp"
 
 class WakeChannel;

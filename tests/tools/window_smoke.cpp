@@ -27,7 +27,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 #include "support/gl_driver_pin.hpp"
 
 namespace {

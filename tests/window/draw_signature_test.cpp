@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/window_draw_signature.hpp"
+#include "platform/window/window_draw_signature.hpp"
 #include "support/headless_imgui.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/window_frame_pacing.hpp"
+#include "platform/window/window_frame_pacing.hpp"
 
 namespace {
 

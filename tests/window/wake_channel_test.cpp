@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window.hpp"
-#include "platform/window_wake_channel.hpp"
+#include "platform/window/window.hpp"
+#include "platform/window/window_wake_channel.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "module/key_state_manager.hpp"
-#include "platform/window_font_file.hpp"
-#include "platform/window_fonts.hpp"
+#include "platform/window/window_font_file.hpp"
+#include "platform/window/window_fonts.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace {

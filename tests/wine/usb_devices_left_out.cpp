@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/usb_devices.hpp"
+#include "platform/serial/usb_devices.hpp"
 
 std::optional<std::vector<UsbDeviceIds>> list_usb_devices() {
     std::fputs("list_usb_devices: the Windows test build leaves libusb out\n", stderr);

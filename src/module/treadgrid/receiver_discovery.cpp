@@ -1,6 +1,6 @@
 #include "module/treadgrid/receiver_discovery.hpp"
 
-#include "platform/serial_port_lookup.hpp"
+#include "platform/serial/serial_port_lookup.hpp"
 
 std::optional<std::string> find_serial_device(std::uint16_t vendor_id, std::uint16_t product_id) {
     return find_serial_device_among(list_usb_devices(), vendor_id, product_id,

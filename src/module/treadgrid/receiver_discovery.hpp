@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/usb_devices.hpp"
+#include "platform/serial/usb_devices.hpp"
 
 // The port of the first plugged-in USB device with these ids, or none. Cheap enough to call
 // every 500 ms: the ports are looked up only once such a device is present.

@@ -13,7 +13,7 @@
 #include "module/key_state_manager.hpp"
 #include "module/treadgrid/key_events.hpp"
 #include "module/treadgrid/sensor_plate.hpp"
-#include "platform/serial_port.hpp"
+#include "platform/serial/serial_port.hpp"
 
 inline constexpr std::uint16_t RECEIVER_VENDOR_ID = 0x0403;
 inline constexpr std::uint16_t RECEIVER_PRODUCT_ID = 0x6001;

@@ -1,3 +1,0 @@
-#include "platform/command_modifier.hpp"
-
-bool command_modifier_held(bool ctrl, bool /*gui*/) { return ctrl; }

@@ -1,0 +1,22 @@
+#include "platform/process/process_setup.hpp"
+
+#include <signal.h>
+
+#include <csignal>
+
+namespace {
+
+extern "C" void terminate_instead(int) { std::raise(SIGTERM); }
+
+}  // namespace
+
+void ignore_broken_pipe_signal() { std::signal(SIGPIPE, SIG_IGN); }
+
+void end_on_hang_up_as_on_terminate() {
+    struct sigaction action {};
+    action.sa_handler = terminate_instead;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGQUIT, &action, nullptr);
+}

@@ -1,3 +1,0 @@
-#include "platform/window_video_drivers.hpp"
-
-std::optional<std::string> allowed_video_drivers() { return std::nullopt; }
