@@ -273,9 +273,12 @@ TEST_P(RealProgramsKeysHeldAtExit, LeaveNoKeyDownAndNoKeycodeBound) {
         hold(i, true);
         std::this_thread::sleep_for(HALF_STEP);
     }
+    // The first key's repeats may fill the field before the last plate's press went out.
+    ASSERT_TRUE(wait_until([&] { return keyboard.keys_down().size() >= keys.size(); },
+                           ARRIVAL_TIMEOUT))
+        << "every character's key is down; typed: '" << field->text() << "'";
     ASSERT_TRUE(field->wait_for_characters(keys.size(), ARRIVAL_TIMEOUT))
         << "typed: '" << field->text() << "'";
-    ASSERT_GE(keyboard.keys_down().size(), keys.size()) << "every character's key is down";
 
     switch (GetParam().ending) {
         case Ending::CloseWindow:

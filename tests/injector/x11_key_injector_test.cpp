@@ -4,6 +4,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -472,9 +473,10 @@ class RepeatingEnglishGermanDesktop : public RepeatingRussianDesktop {
     }
 };
 
-// Two held characters share one key, one typed in the other group: whichever is let go last,
-// the server repeats the key again afterwards.
-TEST_F(RepeatingEnglishGermanDesktop, AKeySharedAcrossGroupsGetsItsRepeatBack) {
+// A character of the other group is held, its key's repeat off, and another character of that
+// key (on a keycode of its own, the key being down): whichever is let go first, the server
+// repeats the key again afterwards.
+TEST_F(RepeatingEnglishGermanDesktop, AKeyOfTheOtherGroupGetsItsRepeatBackWhateverGoesFirst) {
     for (bool other_group_last : {false, true}) {
         SCOPED_TRACE(other_group_last ? "a released last" : "' released last");
         auto injector = create_key_injector();
@@ -548,6 +550,66 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AHeldCharacterOnAModifierLevel,
                                            HeldCharacterCase{"de", U'@', XK_ISO_Level3_Shift}),
                          [](const auto& info) { return info.param.layout; });
 
+// An English and a Russian group on a desktop that repeats held keys.
+class RepeatingEnglishRussianDesktop : public RepeatingDesktop {
+  protected:
+    RepeatingEnglishRussianDesktop() : RepeatingDesktop("us,ru") {}
+
+    // The keysyms the recorder saw pressed on the keycode from its first press on.
+    std::vector<unsigned long> presses_of(const std::vector<RecordedKey>& events,
+                                          unsigned keycode) {
+        std::vector<unsigned long> keysyms;
+        for (const RecordedKey& key : events) {
+            if (key.pressed && key.keycode == keycode) keysyms.push_back(key.keysym);
+        }
+        return keysyms;
+    }
+};
+
+// A Shift character of the Russian group is held and repeating, then a Latin letter goes down,
+// typed in the other group: the letter's press lets Shift go, and the server, which does not
+// repeat the letter, went on repeating the first key without Shift: """"z2222. As on a
+// keyboard, the first key stops repeating.
+TEST_F(RepeatingEnglishRussianDesktop, AKeyOfAnotherGroupStopsTheRepeatOfTheKeyBefore) {
+    keyboard_->lock_group(1);
+    auto injector = create_key_injector();
+    ASSERT_TRUE(injector->press(U'"'));
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(injector->press(U'z'));
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(injector->release(U'z'));
+    ASSERT_TRUE(injector->release(U'"'));
+    const auto events = recorder_->collect_until_quiet(QUIET);
+    ASSERT_GE(events.size(), 2u);
+    const unsigned quote = events[1].keycode;
+    for (unsigned long keysym : presses_of(events, quote)) EXPECT_EQ(keysym, XK_quotedbl);
+    EXPECT_TRUE(recorder_->keys_down().empty());
+}
+
+// The user switches to the Russian group while a Latin letter is held and repeating: the
+// server would go on repeating it as the Russian letter of its key.
+TEST_F(RepeatingEnglishRussianDesktop, AHeldKeyStopsRepeatingInTheGroupTheUserSwitchesTo) {
+    std::atomic<bool> changed = false;
+    auto injector = create_key_injector([&] { changed = true; });
+    ASSERT_TRUE(injector->press(U'a'));
+    // Between two of the server's repeats (300, 400, 500, 600 ms).
+    std::this_thread::sleep_for(550ms);
+    keyboard_->lock_group(1);
+    // What the program does when the keyboard watch wakes it.
+    const auto until = std::chrono::steady_clock::now() + EVENT_TIMEOUT;
+    while (!changed && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(changed) << "the watch saw no change";
+    injector->keep_ready({U'a'});
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(injector->release(U'a'));
+    const auto events = recorder_->collect_until_quiet(QUIET);
+    ASSERT_FALSE(events.empty());
+    const auto presses = presses_of(events, events.front().keycode);
+    EXPECT_GE(presses.size(), 3u) << "the server repeated the letter before the switch";
+    for (unsigned long keysym : presses) EXPECT_EQ(keysym, static_cast<unsigned long>('a'));
+    EXPECT_TRUE(recorder_->keys_down().empty());
+}
+
 struct SharedKeyCase {
     std::string layout;
     std::optional<unsigned> group;
@@ -583,7 +645,7 @@ TEST_P(TwoCharactersOfOneKey, HeldTogetherBothArriveInEitherOrder) {
         EXPECT_TRUE(own[0].pressed && own[1].pressed) << "no release before its own";
         EXPECT_EQ(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(own[0].keysym)), first);
         EXPECT_EQ(xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(own[1].keysym)), second);
-        EXPECT_EQ(recorder_->keys_down().size(), 2u + (is_modifier(presses.back()) ? 1 : 0));
+        EXPECT_EQ(recorder_->keys_down().size(), 2u) << "the second one's press let a modifier go";
         ASSERT_TRUE(injector->release(second));
         ASSERT_TRUE(injector->release(first));
         recorder_->collect_until_quiet(QUIET);

@@ -143,9 +143,11 @@ class X11KeyInjector final : public KeyInjector {
             // The key repeat presses a held key again. Where the server repeats the key, it goes
             // on doing so, or stops once another key went down after it, as a person's key
             // does. It is not pressed again: the server takes a press of a key that is down as
-            // that key's repeat, which would take the repeat from the key pressed last.
+            // that key's repeat, which would take the repeat from the key pressed last. The
+            // repeat made here follows the same rule: only the key pressed last repeats.
             take_layout_changes();
             if (!repeat_off_.contains(held->second.key.keycode)) return true;
+            if (last_pressed_ != character) return true;
             fake_in_group(held->second.key, false);
             press_key(held->second.key, character);
             return true;
@@ -168,6 +170,9 @@ class X11KeyInjector final : public KeyInjector {
         // The server repeats a held key in the group active then, which would type the other
         // group's character: such a key is repeated here, in its own group.
         if (key->group != group_) stop_server_repeat(key->keycode);
+        // The server repeats only a key it may repeat, and would go on repeating the key pressed
+        // before, with the modifiers this press lets go of.
+        if (repeat_off_.contains(key->keycode)) stop_running_repeat();
         press_key(*key, character);
         held_[character] = Held{*key, scratch};
         return true;
@@ -182,7 +187,7 @@ class X11KeyInjector final : public KeyInjector {
         held_.erase(held);
         // As a person who lets go of Shift first: a modifier pressed and released with no key
         // in between would be a modifier tap of its own, which input methods act on.
-        if (modifiers_for_ == character) release_modifiers();
+        if (last_pressed_ == character) release_modifiers();
         fake_in_group(released.key, false);
         XSync(display(), False);
         restore_server_repeat(released.key.keycode);
@@ -308,7 +313,7 @@ class X11KeyInjector final : public KeyInjector {
                 }
             }
             modifiers_down_ = wanted;
-            modifiers_for_ = character;
+            last_pressed_ = character;
             fake(key.keycode, true);
         });
         // Waits until the server has taken the key, so that the frame drawn next (a large
@@ -319,7 +324,7 @@ class X11KeyInjector final : public KeyInjector {
     void release_modifiers() {
         for (KeyCode modifier : modifiers_down_) fake(modifier, false);
         modifiers_down_.clear();
-        modifiers_for_.reset();
+        last_pressed_.reset();
     }
 
     void fake_in_group(const LayoutKey& key, bool down) {
@@ -376,14 +381,15 @@ class X11KeyInjector final : public KeyInjector {
                 stale_ = true;
             }
         }
-        // The user switched the layout while keys are held: the server would repeat them in the
-        // new group. Judged on the last state only, as the injector's own locks come back.
-        if (group_ != group_before) {
-            for (const auto& [character, held] : held_) {
-                if (!held.scratch && held.key.group != group_) {
-                    stop_server_repeat(held.key.keycode);
-                }
-            }
+        // Judged on the last state only, as the injector's own locks come back.
+        if (group_ != group_before) hold_repeat_to_group();
+    }
+
+    // The user switched the layout while keys are held: the server would repeat them in the
+    // new group.
+    void hold_repeat_to_group() {
+        for (const auto& [character, held] : held_) {
+            if (!held.scratch && held.key.group != group_) stop_server_repeat(held.key.keycode);
         }
     }
 
@@ -398,6 +404,8 @@ class X11KeyInjector final : public KeyInjector {
             group_ = state.group;
             locked_group_ = state.locked_group;
         }
+        // The group may have changed with no notification left to tell.
+        hold_repeat_to_group();
         stale_ = false;
         ++generation_;
         group_count_ = group_count(layout_.get());
@@ -423,22 +431,44 @@ class X11KeyInjector final : public KeyInjector {
         const bool repeats = state.global_auto_repeat == AutoRepeatModeOn &&
                              (state.auto_repeats[keycode / 8] & (1 << (keycode % 8))) != 0;
         if (!repeats) return;
-        set_server_repeat(keycode, AutoRepeatModeOff);
+        set_server_repeat({keycode}, false);
         repeat_off_.insert(keycode);
     }
 
     void restore_server_repeat(KeyCode keycode) {
         if (repeat_off_.erase(keycode) == 0) return;
-        set_server_repeat(keycode, AutoRepeatModeOn);
+        set_server_repeat({keycode}, true);
         XSync(display(), False);
     }
 
-    void set_server_repeat(KeyCode keycode, int mode) {
-        if (!keycode_in_range(layout_.get(), keycode)) return;
-        XKeyboardControl control{};
-        control.key = keycode;
-        control.auto_repeat_mode = mode;
-        XChangeKeyboardControl(display(), KBKey | KBAutoRepeatMode, &control);
+    // Stops the server's repeat of whichever held key it is repeating, as a person's next key
+    // does: that key's repeat is switched off and on again.
+    void stop_running_repeat() {
+        std::vector<KeyCode> repeating;
+        for (const auto& [character, held] : held_) {
+            if (!repeat_off_.contains(held.key.keycode)) repeating.push_back(held.key.keycode);
+        }
+        if (repeating.empty()) return;
+        set_server_repeat(repeating, false);
+        set_server_repeat(repeating, true);
+    }
+
+    // Through XKB: switching a key's repeat off there also stops a repeat of it that is running,
+    // which the core request does not.
+    void set_server_repeat(const std::vector<KeyCode>& keycodes, bool on) {
+        XkbDescPtr controls = XkbAllocKeyboard();
+        if (controls == nullptr) return;
+        if (XkbGetControls(display(), XkbPerKeyRepeatMask, controls) == Success &&
+            controls->ctrls != nullptr) {
+            for (KeyCode keycode : keycodes) {
+                if (!keycode_in_range(layout_.get(), keycode)) continue;
+                unsigned char& bits = controls->ctrls->per_key_repeat[keycode / 8];
+                const auto bit = static_cast<unsigned char>(1u << (keycode % 8));
+                bits = static_cast<unsigned char>(on ? bits | bit : bits & ~bit);
+            }
+            XkbSetControls(display(), XkbPerKeyRepeatMask, controls);
+        }
+        XkbFreeKeyboard(controls, 0, True);
     }
 
     void bind(unsigned keycode, std::uint32_t keysym) {
@@ -530,9 +560,10 @@ class X11KeyInjector final : public KeyInjector {
     ScratchKeycodePool pool_;
     std::map<char32_t, Held> held_;
     std::set<KeyCode> repeat_off_;
-    // The modifier keys held down, and the character pressed last, which they are for.
+    // The modifier keys held down, and the character pressed last, which they are for; none
+    // once it is released.
     std::vector<KeyCode> modifiers_down_;
-    std::optional<char32_t> modifiers_for_;
+    std::optional<char32_t> last_pressed_;
     std::map<unsigned, std::chrono::steady_clock::time_point> bound_at_;
     unsigned watched_changes_ = 0;
     // What keep_ready last made ready, and for which group and layout.
