@@ -586,6 +586,28 @@ TEST_F(RepeatingEnglishRussianDesktop, AKeyOfAnotherGroupStopsTheRepeatOfTheKeyB
     EXPECT_TRUE(recorder_->keys_down().empty());
 }
 
+// The desktop does not repeat the first key (its per-key setting): stopping a running repeat at
+// the second key's press leaves that setting as it was.
+TEST_F(RepeatingEnglishRussianDesktop, AKeyTheDesktopDoesNotRepeatStaysSoAfterAnotherGroupsKey) {
+    keyboard_->lock_group(1);
+    DisplayConnection desktop(XOpenDisplay(server_.display_name().c_str()));
+    const unsigned quote = XKeysymToKeycode(desktop.get(), XK_2);
+    XKeyboardControl control{};
+    control.key = static_cast<int>(quote);
+    control.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl(desktop.get(), KBKey | KBAutoRepeatMode, &control);
+    XSync(desktop.get(), False);
+    const auto repeating = keyboard_->repeating_keys();
+    {
+        auto injector = create_key_injector();
+        ASSERT_TRUE(injector->press(U'"'));
+        ASSERT_TRUE(injector->press(U'z'));
+        ASSERT_TRUE(injector->release(U'z'));
+        ASSERT_TRUE(injector->release(U'"'));
+    }
+    EXPECT_EQ(keyboard_->repeating_keys(), repeating);
+}
+
 // The user switches to the Russian group while a Latin letter is held and repeating: the
 // server would go on repeating it as the Russian letter of its key.
 TEST_F(RepeatingEnglishRussianDesktop, AHeldKeyStopsRepeatingInTheGroupTheUserSwitchesTo) {

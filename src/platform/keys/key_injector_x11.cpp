@@ -442,31 +442,52 @@ class X11KeyInjector final : public KeyInjector {
     }
 
     // Stops the server's repeat of whichever held key it is repeating, as a person's next key
-    // does: that key's repeat is switched off and on again.
+    // does: held keys are switched off, then back to the desktop's own setting.
     void stop_running_repeat() {
-        std::vector<KeyCode> repeating;
-        for (const auto& [character, held] : held_) {
-            if (!repeat_off_.contains(held.key.keycode)) repeating.push_back(held.key.keycode);
+        std::vector<KeyCode> held;
+        for (const auto& [character, key] : held_) {
+            if (!repeat_off_.contains(key.key.keycode)) held.push_back(key.key.keycode);
         }
-        if (repeating.empty()) return;
-        set_server_repeat(repeating, false);
-        set_server_repeat(repeating, true);
+        if (held.empty()) return;
+        change_server_repeat([&](unsigned char* bits) {
+            std::vector<unsigned char> desktops(bits, bits + XkbPerKeyBitArraySize);
+            set_bits(bits, held, false);
+            return desktops;
+        });
     }
 
-    // Through XKB: switching a key's repeat off there also stops a repeat of it that is running,
-    // which the core request does not.
     void set_server_repeat(const std::vector<KeyCode>& keycodes, bool on) {
+        change_server_repeat([&](unsigned char* bits) {
+            set_bits(bits, keycodes, on);
+            return std::vector<unsigned char>{};
+        });
+    }
+
+    void set_bits(unsigned char* bits, const std::vector<KeyCode>& keycodes, bool on) const {
+        for (KeyCode keycode : keycodes) {
+            if (!keycode_in_range(layout_.get(), keycode)) continue;
+            const auto bit = static_cast<unsigned char>(1u << (keycode % 8));
+            bits[keycode / 8] = static_cast<unsigned char>(on ? bits[keycode / 8] | bit
+                                                              : bits[keycode / 8] & ~bit);
+        }
+    }
+
+    // The per-key repeat through XKB: switching a key's repeat off there also stops a repeat of
+    // it that is running, which the core request does not. `change` edits the bits and returns
+    // those to set right after, if any.
+    template <typename Change>
+    void change_server_repeat(const Change& change) {
         XkbDescPtr controls = XkbAllocKeyboard();
         if (controls == nullptr) return;
         if (XkbGetControls(display(), XkbPerKeyRepeatMask, controls) == Success &&
             controls->ctrls != nullptr) {
-            for (KeyCode keycode : keycodes) {
-                if (!keycode_in_range(layout_.get(), keycode)) continue;
-                unsigned char& bits = controls->ctrls->per_key_repeat[keycode / 8];
-                const auto bit = static_cast<unsigned char>(1u << (keycode % 8));
-                bits = static_cast<unsigned char>(on ? bits | bit : bits & ~bit);
-            }
+            unsigned char* bits = controls->ctrls->per_key_repeat;
+            const std::vector<unsigned char> after = change(bits);
             XkbSetControls(display(), XkbPerKeyRepeatMask, controls);
+            if (!after.empty()) {
+                std::copy(after.begin(), after.end(), bits);
+                XkbSetControls(display(), XkbPerKeyRepeatMask, controls);
+            }
         }
         XkbFreeKeyboard(controls, 0, True);
     }
